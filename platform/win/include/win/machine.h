@@ -1,0 +1,102 @@
+// The machine that the system runs on here: a folder of the host plays a Windows machine.
+// These are our own helpers behind the Windows calls; the system's code uses the Windows names.
+#pragma once
+
+#include <cstdint>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win {
+
+// The environment variable that names the machine root (a host folder).
+inline constexpr const char* kMachineRootVariable = "VD_MACHINE_ROOT";
+
+// Host path of the machine root: the variable above, else the per-user default
+// ($HOME/.vandrel-machine). The folder and its layout are created on first use.
+std::string machine_root();
+// The per-user default root, whether or not it is in use.
+std::string default_machine_root();
+// Host folder that plays a drive ('C', 'M', ...); 'Z' is the host's "/".
+std::string drive_folder(char letter);
+// Host folder of the registry hive files.
+std::string registry_folder();
+
+// ---- Case folding: the one comparison without regard to case of the whole system. ----
+// Folds UTF-8 text to upper case (ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic), whatever
+// the C locale is.
+std::string fold_case(std::string_view text);
+bool iequals(std::string_view a, std::string_view b);
+// <0, 0, >0 as the folded texts compare byte-wise.
+int icompare(std::string_view a, std::string_view b);
+struct ILess {
+  bool operator()(std::string_view a, std::string_view b) const { return icompare(a, b) < 0; }
+};
+
+// ---- Text encodings (the "ANSI code page" is UTF-8). ----
+std::u16string utf8_to_utf16(std::string_view text);
+std::string utf16_to_utf8(std::u16string_view text);
+bool is_valid_utf8(std::string_view text);
+bool is_valid_utf16(std::u16string_view text);  // no lone surrogates
+
+// ---- Windows paths. ----
+// True for "C:\..." style absolute paths and UNC paths.
+bool is_absolute_windows_path(std::string_view path);
+// Full path by Windows rules against the process's current folder ("." and ".." resolved, never
+// above a drive root; "/" read as "\"; a trailing backslash kept). Empty when it cannot be made.
+std::string full_windows_path(std::string_view path);
+// Host path for a Windows path: made full first, each existing component matched without regard
+// to case (the spelling on disk wins), the rest kept as given. Empty for a path that no host
+// folder plays (an unknown drive, a UNC path).
+std::string to_host_path(std::string_view windows_path);
+// Windows path for a host path: under a drive folder of the machine root "X:\...", else "Z:\...".
+std::string to_windows_path(std::string_view host_path);
+// The Windows path with every existing component spelt as on disk; empty when it does not exist.
+std::string true_case_path(std::string_view windows_path);
+
+// ---- Command lines by the Windows rules. ----
+// Splits a command line into arguments as the Windows C runtime does.
+std::vector<std::string> split_command_line(std::string_view line);
+// Quotes one argument so that split_command_line gives it back exactly.
+std::string quote_argument(std::string_view arg);
+// Joins arguments into a command line with quote_argument.
+std::string build_command_line(const std::vector<std::string>& args);
+// A path in double quotes, or nothing when it cannot be quoted safely (it holds a double quote
+// or a control character).
+std::optional<std::string> quote_path(std::string_view path);
+
+// ---- Fault switch: makes a named call fail, per machine root. ----
+bool fault_active(std::string_view call_name);
+void set_fault(std::string_view call_name, bool on);
+
+// ---- Recorded calls (sounds, icons, window show flags): a journal for tests. ----
+void record_call(std::string_view text);
+std::vector<std::string> recorded_calls();
+void clear_recorded_calls();
+
+// ---- Process-wide clock behind GetTickCount, GetLocalTime, Sleep and timed waits. ----
+struct LocalTime {
+  int year, month, day_of_week, day, hour, minute, second, millisecond;
+};
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds on a monotonic scale; GetTickCount is its low 32 bits.
+  virtual uint64_t now_ms() = 0;
+  virtual LocalTime local_time() = 0;
+  // Blocks until pred() is true or now_ms() >= deadline_ms; returns pred(). Called with `lock`
+  // held; the clock may release it while it waits (as a condition variable does).
+  virtual bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                          uint64_t deadline_ms, const std::function<bool()>& pred) = 0;
+};
+Clock& clock();
+// Installs a hand-driven clock for tests: it starts at `start_ms` and moves only by advance_clock.
+void use_test_clock(uint64_t start_ms, LocalTime start_time = {2026, 1, 4, 1, 12, 0, 0, 0});
+void advance_clock(uint64_t ms);
+bool test_clock_in_use();
+
+}  // namespace win

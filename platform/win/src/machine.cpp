@@ -1,0 +1,208 @@
+// The machine root and its drive folders, case folding and text encodings.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "win/machine.h"
+
+namespace win {
+namespace fs = std::filesystem;
+
+std::string default_machine_root() {
+  const char* home = std::getenv("HOME");
+  std::string base = (home && *home) ? home : "/tmp";
+  return base + "/.vandrel-machine";
+}
+
+std::string machine_root() {
+  const char* value = std::getenv(kMachineRootVariable);
+  std::string root = (value && *value) ? value : default_machine_root();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  // The layout is made once per root and process; a second look costs one stat.
+  static thread_local std::string made;
+  if (made != root) {
+    std::error_code ec;
+    fs::create_directories(root + "/drives/c", ec);
+    fs::create_directories(root + "/registry", ec);
+    made = root;
+  }
+  return root;
+}
+
+std::string drive_folder(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter == 'Z') return "/";
+  if (letter < 'A' || letter > 'Z') return {};
+  std::string lower(1, static_cast<char>(letter - 'A' + 'a'));
+  return machine_root() + "/drives/" + lower;
+}
+
+std::string registry_folder() { return machine_root() + "/registry"; }
+
+// ---- UTF-8 helpers ----
+namespace {
+
+// Decodes one code point; malformed input yields U+FFFD and advances one byte.
+char32_t decode(std::string_view s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  auto cont = [&](size_t k) -> int {
+    if (i + k >= s.size()) return -1;
+    unsigned char d = static_cast<unsigned char>(s[i + k]);
+    return (d & 0xC0) == 0x80 ? (d & 0x3F) : -1;
+  };
+  if (c < 0x80) { i += 1; return c; }
+  if ((c & 0xE0) == 0xC0) {
+    int a = cont(1);
+    char32_t cp = ((c & 0x1F) << 6) | a;
+    if (a >= 0 && cp >= 0x80) { i += 2; return cp; }
+  } else if ((c & 0xF0) == 0xE0) {
+    int a = cont(1), b = a >= 0 ? cont(2) : -1;
+    char32_t cp = ((c & 0x0F) << 12) | (a << 6) | b;
+    if (a >= 0 && b >= 0 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) { i += 3; return cp; }
+  } else if ((c & 0xF8) == 0xF0) {
+    int a = cont(1), b = a >= 0 ? cont(2) : -1, d = b >= 0 ? cont(3) : -1;
+    char32_t cp = ((c & 0x07) << 18) | (a << 12) | (b << 6) | d;
+    if (a >= 0 && b >= 0 && d >= 0 && cp >= 0x10000 && cp <= 0x10FFFF) { i += 4; return cp; }
+  }
+  i += 1;
+  return 0xFFFD;
+}
+
+void encode(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+char32_t upper(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;            // Latin-1
+  if (c == 0xFF) return 0x178;
+  if (c >= 0x100 && c <= 0x137 && (c & 1)) return c - 1;                // Latin Extended-A
+  if (c >= 0x139 && c <= 0x148 && !(c & 1)) return c - 1;
+  if (c >= 0x14A && c <= 0x177 && (c & 1)) return c - 1;
+  if (c == 0x17A || c == 0x17C || c == 0x17E) return c - 1;
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;           // Greek
+  if (c == 0x3C2) return 0x3A3;
+  if (c >= 0x430 && c <= 0x44F) return c - 32;                          // Cyrillic
+  if (c >= 0x450 && c <= 0x45F) return c - 80;
+  return c;
+}
+
+}  // namespace
+
+std::string fold_case(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {  // the common case, byte for byte
+      out += static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
+      ++i;
+      continue;
+    }
+    size_t start = i;
+    char32_t cp = decode(text, i);
+    if (cp == 0xFFFD && i == start + 1) {
+      out += text[start];  // keep bytes that are not UTF-8 as they are
+    } else {
+      encode(upper(cp), out);
+    }
+  }
+  return out;
+}
+
+int icompare(std::string_view a, std::string_view b) {
+  // Fast path for ASCII, which is nearly every name the system compares.
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 0x80 || y >= 0x80) {
+      std::string fa = fold_case(a.substr(i)), fb = fold_case(b.substr(i));
+      return fa.compare(fb) < 0 ? -1 : (fa == fb ? 0 : 1);
+    }
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool iequals(std::string_view a, std::string_view b) { return icompare(a, b) == 0; }
+
+std::u16string utf8_to_utf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = decode(text, i);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+std::string utf16_to_utf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;  // a lone surrogate
+    }
+    encode(cp, out);
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t start = i;
+    if (decode(text, i) == 0xFFFD && !(i == start + 3 && text.substr(start, 3) == "\xEF\xBF\xBD")) return false;
+  }
+  return true;
+}
+
+bool is_valid_utf16(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace win
