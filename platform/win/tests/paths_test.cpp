@@ -15,6 +15,8 @@ struct FullPathCase {
   const char* out;
 };
 
+void PrintTo(const FullPathCase& c, std::ostream* os) { *os << c.in << " in " << c.cwd; }
+
 class FullPath : public testing::TestWithParam<FullPathCase> {};
 
 TEST_P(FullPath, ResolvesLikeWindows) {
@@ -38,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FullPathCase{"C:\\Proj", "D:rel", "D:\\rel"},
                     FullPathCase{"C:\\", "..", "C:\\"},
                     FullPathCase{"C:\\Proj", "\\\\srv\\share\\a\\..\\b", "\\\\srv\\share\\b"},
-                    FullPathCase{"C:\\Proj", "nul", "\\\\.\\NUL"}));
+                    FullPathCase{"C:\\Proj", "nul", "\\\\.\\NUL"}),
+    [](const testing::TestParamInfo<FullPathCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(HostPaths, CaseInsensitiveLookupKeepsTheCaseOnDisk) {
   ASSERT_TRUE(CreateDirectoryA("C:\\Proj", nullptr));
