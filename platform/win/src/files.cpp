@@ -50,6 +50,12 @@ DWORD attributes_of(const std::string& host, const struct stat& st) {
   return a;
 }
 
+// The NUL device: written to directly, never replaced, moved or deleted.
+bool is_device(const HostResolution& r) {
+  struct stat st;
+  return r.exists && stat(r.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 bool is_read_only(const std::string& host) {
   struct stat st;
   return stat(host.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
@@ -212,6 +218,7 @@ bool read_file(const char* windows_path, std::string& content) {
 bool write_file(const char* windows_path, std::string_view content) {
   HostResolution r;
   if (!resolve_for(windows_path, r)) return false;
+  if (is_device(r)) return true;  // the NUL device takes everything
   if (r.exists && is_read_only(r.host)) return fail(ERROR_ACCESS_DENIED);
   if (!parent_exists(r)) return fail(ERROR_PATH_NOT_FOUND);
   // Write beside, then rename: a failure never leaves half a file in place of the old one.
@@ -380,9 +387,8 @@ BOOL DeleteFileA(LPCSTR path) {
   if (!resolve_for(path, r)) return FALSE;
   struct stat st;
   if (!r.exists || lstat(r.host.c_str(), &st) != 0) return fail(ERROR_FILE_NOT_FOUND);
-  if (S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (S_ISDIR(st.st_mode) || is_device(r)) return fail(ERROR_ACCESS_DENIED);
   if (!(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
-  if (r.host == "/dev/null") return fail(ERROR_ACCESS_DENIED);
   if (unlink(r.host.c_str()) != 0) return fail(error_from_errno(errno));
   return TRUE;
 }
@@ -392,6 +398,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   if (!resolve_for(from, src) || !resolve_for(to, dst)) return FALSE;
   struct stat sst, dst_st;
   if (!src.exists || lstat(src.host.c_str(), &sst) != 0) return fail(ERROR_FILE_NOT_FOUND);
+  if (is_device(src) || is_device(dst)) return fail(ERROR_ACCESS_DENIED);
   bool same = dst.exists && src.host == dst.host;  // a change of case only
   std::string target = dst.host;
   if (same) {
@@ -421,7 +428,8 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   if (!resolve_for(from, src) || !resolve_for(to, dst)) return FALSE;
   struct stat st;
   if (!src.exists || stat(src.host.c_str(), &st) != 0) return fail(ERROR_FILE_NOT_FOUND);
-  if (S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (S_ISDIR(st.st_mode) || is_device(src)) return fail(ERROR_ACCESS_DENIED);
+  if (is_device(dst)) return TRUE;  // a copy to NUL is thrown away
   if (dst.exists) {
     if (failIfExists) return fail(ERROR_FILE_EXISTS);
     struct stat dst_st;

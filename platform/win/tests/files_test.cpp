@@ -1,6 +1,8 @@
 // File calls with Windows semantics: attributes, searches, moves, copies, the read-only attribute.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <string>
 #include <vector>
@@ -194,8 +196,15 @@ TEST_F(Files, LongPathsNeedTheWideFullPath) {
   EXPECT_EQ(content, "deep");
 }
 
-TEST_F(Files, NulDeviceSwallowsWrites) {
-  EXPECT_TRUE(win::write_file("C:\\T\\NUL", "gone") || GetLastError() == ERROR_ACCESS_DENIED);
+TEST_F(Files, NulDeviceSwallowsWritesAndIsNeverReplaced) {
+  make_file("C:\\T\\a.txt", "a");
+  EXPECT_TRUE(win::write_file("C:\\T\\NUL", "gone"));
+  EXPECT_TRUE(CopyFileA("C:\\T\\a.txt", "NUL", FALSE));
+  EXPECT_FALSE(MoveFileExA("C:\\T\\a.txt", "nul", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(DeleteFileA("NUL"));
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the host's null device must stay a device";
   std::FILE* f = win::open_file("nul", "w");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(std::fputs("gone", f) >= 0, true);
