@@ -1,0 +1,133 @@
+// Path utilities (object names and rules in fileutl.h).
+#include "ks/fileutl.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "ks/strutl.h"
+#include "win/machine.h"
+#include "win/wintypes.h"
+
+namespace {
+
+constexpr char kVersionedDrive = 'M';
+constexpr const char* kZelkDevice = "\\Device\\zelk";
+constexpr const char* kNetworkDevice = "\\Device\\Mup";
+
+bool drive_style(const char* p) { return p && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':'; }
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+bool on_versioned_drive(const std::string& full) {
+  return drive_style(full.c_str()) && std::toupper(static_cast<unsigned char>(full[0])) == kVersionedDrive;
+}
+
+int fail(char* buf, size_t size, DWORD code) {
+  if (buf && size) buf[0] = '\0';
+  SetLastError(code);
+  return static_cast<int>(code);
+}
+
+}  // namespace
+
+extern "C" {
+
+int fileutl_get_true_pn(char* path) {
+  if (!path || !*path) return fail(nullptr, 0, ERROR_INVALID_PARAMETER);
+  try {
+    const std::string t = win::true_case_path(path);
+    if (t.empty()) return fail(nullptr, 0, ERROR_PATH_NOT_FOUND);
+    if (t.size() > std::strlen(path)) return fail(nullptr, 0, ERROR_INSUFFICIENT_BUFFER);
+    std::memcpy(path, t.c_str(), t.size() + 1);
+    return 0;
+  } catch (...) {
+    return fail(nullptr, 0, ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+int fileutl_get_true_pname(const char* path, size_t size, char* out) {
+  if (!path || !*path || !out) return fail(out, size, ERROR_INVALID_PARAMETER);
+  try {
+    const std::string t = win::true_case_path(path);
+    if (t.empty()) return fail(out, size, ERROR_PATH_NOT_FOUND);
+    const int rc = strutl_cpy_buf(out, t.c_str(), size);
+    if (rc) SetLastError(static_cast<DWORD>(rc));
+    return rc;
+  } catch (...) {
+    return fail(out, size, ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+int fileutl_strip_leaf(const char* path, size_t dir_size, char* dir, size_t leaf_size, char* leaf) {
+  if (!path || !dir || !leaf) {
+    fail(leaf, leaf_size, ERROR_INVALID_PARAMETER);
+    return fail(dir, dir_size, ERROR_INVALID_PARAMETER);
+  }
+  try {
+    const std::string p = path;
+    std::string d, l;
+    const size_t i = p.find_last_of("\\/");
+    if (i == std::string::npos) {
+      if (drive_style(path)) {
+        d = p.substr(0, 2);
+        l = p.substr(2);
+      } else {
+        l = p;
+      }
+    } else {
+      d = p.substr(0, i);
+      l = p.substr(i + 1);
+      // Keep the root's separator: "C:\b.c" lies in "C:\", "\b.c" in "\".
+      if (i == 0 || (i == 2 && drive_style(path))) d = p.substr(0, i + 1);
+    }
+    if (strutl_cpy_buf(dir, d.c_str(), dir_size) || strutl_cpy_buf(leaf, l.c_str(), leaf_size)) {
+      fail(leaf, leaf_size, ERROR_INSUFFICIENT_BUFFER);
+      return fail(dir, dir_size, ERROR_INSUFFICIENT_BUFFER);
+    }
+    return 0;
+  } catch (...) {
+    fail(leaf, leaf_size, ERROR_NOT_ENOUGH_MEMORY);
+    return fail(dir, dir_size, ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+int fileutl_absobjpn(const char* path, char* buf, size_t size) {
+  if (!path || !*path || !buf) return fail(buf, size, ERROR_INVALID_PARAMETER);
+  try {
+    std::string full = win::full_windows_path(path);
+    std::string name;
+    if (full.size() >= 2 && is_sep(full[0]) && is_sep(full[1]) && full.size() > 2) {
+      name = std::string(kNetworkDevice) + full.substr(1);
+    } else if (on_versioned_drive(full)) {
+      name = std::string(kZelkDevice) + full.substr(2);
+      if (name.size() == std::strlen(kZelkDevice)) name += '\\';
+    } else {
+      return fail(buf, size, full.empty() ? ERROR_INVALID_NAME : ERROR_NOT_SUPPORTED);
+    }
+    for (char& c : name)
+      if (c == '/') c = '\\';
+    if (strutl_cpy_buf(buf, name.c_str(), size)) return fail(buf, size, ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  } catch (...) {
+    return fail(buf, size, ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+int fileutl_is_zelk_pn(const char* path) {
+  if (!path || !*path) return 0;
+  try {
+    return on_versioned_drive(win::full_windows_path(path)) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int fileutl_is_abspn(const char* path) {
+  if (!path) return 0;
+  if (is_sep(path[0])) return 1;
+  return drive_style(path) && is_sep(path[2]) ? 1 : 0;
+}
+
+int fileutl_is_drive_style(const char* path) { return drive_style(path) ? 1 : 0; }
+
+}  // extern "C"
