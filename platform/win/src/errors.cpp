@@ -41,6 +41,7 @@ const char* system_text(DWORD code) {
     case ERROR_MOD_NOT_FOUND: return "The specified module could not be found.";
     case ERROR_PROC_NOT_FOUND: return "The specified procedure could not be found.";
     case ERROR_DIR_NOT_EMPTY: return "The directory is not empty.";
+    case ERROR_NOT_LOCKED: return "The segment is already unlocked.";
     case ERROR_BAD_PATHNAME: return "The specified path is invalid.";
     case ERROR_BUSY: return "The requested resource is in use.";
     case ERROR_ALREADY_EXISTS: return "Cannot create a file when that file already exists.";
@@ -63,6 +64,8 @@ const char* system_text(DWORD code) {
     case ERROR_NO_UNICODE_TRANSLATION: return "No mapping for the Unicode character exists in the target multi-byte code page.";
     case ERROR_CANCELLED: return "The operation was canceled by the user.";
     case ERROR_INVALID_WINDOW_HANDLE: return "Invalid window handle.";
+    case ERROR_INVALID_MENU_HANDLE: return "Invalid menu handle.";
+    case ERROR_INVALID_MSGBOX_STYLE: return "Invalid message box style.";
     case ERROR_CLIPBOARD_NOT_OPEN: return "Thread does not have a clipboard open.";
     case ERROR_TIMEOUT: return "This operation returned because the timeout period expired.";
     case ERROR_RESOURCE_DATA_NOT_FOUND: return "The specified image file did not contain a resource section.";

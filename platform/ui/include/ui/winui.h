@@ -45,8 +45,6 @@
 #define IDYES 6
 #define IDNO 7
 
-#define ERROR_INVALID_MENU_HANDLE 1401L
-#define ERROR_INVALID_MSGBOX_STYLE 1438L
 
 // ---- The shell's file dialogs ----
 typedef UINT_PTR(CALLBACK* LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);

@@ -53,7 +53,6 @@
 #define GMEM_SHARE 0x2000
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
-#define ERROR_NOT_LOCKED 158L
 
 extern "C" {
 BOOL DestroyWindow(HWND window);  // its children go too
