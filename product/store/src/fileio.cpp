@@ -1,0 +1,262 @@
+#include "fileio.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace vdstore::io {
+
+std::string describe_errno(const std::string& what, const std::string& host_path, int err) {
+  return what + " " + host_path + ": " + std::strerror(err);
+}
+
+bool read_file(const std::string& host_path, std::string& content, std::string& error, bool* missing) {
+  if (missing) *missing = false;
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (missing && errno == ENOENT) *missing = true;
+    error = describe_errno("cannot open", host_path, errno);
+    return false;
+  }
+  content.clear();
+  char buf[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) content.append(buf, static_cast<size_t>(n));
+  int err = errno;
+  ::close(fd);
+  if (n < 0) {
+    error = describe_errno("cannot read", host_path, err);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+bool fsync_folder_of(const std::string& host_path) {
+  auto slash = host_path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host_path.substr(0, slash));
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+}  // namespace
+
+bool write_file_atomic(const std::string& host_path, std::string_view content, mode_t mode, std::string& error,
+                       bool durable, const char* fault) {
+  auto slash = host_path.rfind('/');
+  std::string tmp = host_path.substr(0, slash + 1) + ".vdstore-" + std::to_string(::getpid()) + "-" +
+                    host_path.substr(slash + 1);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = describe_errno("cannot create", tmp, errno);
+    return false;
+  }
+  bool ok = true;
+  int err = 0;
+  for (size_t done = 0; done < content.size();) {
+    ssize_t w = ::write(fd, content.data() + done, content.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      err = errno;
+      break;
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (ok && ::fchmod(fd, mode) != 0) ok = false, err = errno;
+  if (ok && durable && ::fsync(fd) != 0) ok = false, err = errno;
+  ::close(fd);
+  if (ok && fault) fault_point(fault);
+  if (ok && ::rename(tmp.c_str(), host_path.c_str()) != 0) ok = false, err = errno;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    error = describe_errno("cannot write", host_path, err);
+    return false;
+  }
+  if (durable) fsync_folder_of(host_path);
+  return true;
+}
+
+bool make_dirs(const std::string& host_path, std::string& error) {
+  std::string p;
+  size_t i = 0;
+  while (i <= host_path.size()) {
+    size_t j = host_path.find('/', i);
+    if (j == std::string::npos) j = host_path.size();
+    p = host_path.substr(0, j);
+    if (!p.empty() && ::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) {
+      error = describe_errno("cannot create folder", p, errno);
+      return false;
+    }
+    i = j + 1;
+  }
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = "cannot create folder " + host_path + ": a file is in the way";
+    return false;
+  }
+  return true;
+}
+
+bool set_writable(const std::string& host_path, bool writable, std::string& error) {
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) != 0) {
+    error = describe_errno("cannot read attributes of", host_path, errno);
+    return false;
+  }
+  mode_t mode = st.st_mode & 07777;
+  mode = writable ? (mode | S_IWUSR) : (mode & ~mode_t(0222));
+  if (mode != (st.st_mode & 07777) && ::chmod(host_path.c_str(), mode) != 0) {
+    error = describe_errno("cannot change attributes of", host_path, errno);
+    return false;
+  }
+  return true;
+}
+
+bool set_mtime(const std::string& host_path, int64_t seconds, std::string& error) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = 0;
+  if (::utimensat(AT_FDCWD, host_path.c_str(), times, 0) != 0) {
+    error = describe_errno("cannot set the time of", host_path, errno);
+    return false;
+  }
+  return true;
+}
+
+bool stamp_of(const std::string& host_path, Stamp& stamp) {
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) != 0) return false;
+  stamp.dev = st.st_dev;
+  stamp.ino = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+FileLock::FileLock(const std::string& host_path, bool shared) {
+  int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error_ = describe_errno("cannot open the store lock", host_path, errno);
+    return;
+  }
+  while (::flock(fd, shared ? LOCK_SH : LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      error_ = describe_errno("cannot lock the store", host_path, errno);
+      ::close(fd);
+      return;
+    }
+  }
+  fd_ = fd;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+}
+
+std::string new_uuid() {
+  unsigned char b[16];
+  bool got = false;
+  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    got = ::read(fd, b, sizeof b) == static_cast<ssize_t>(sizeof b);
+    ::close(fd);
+  }
+  if (!got) {
+    std::random_device rd;
+    for (auto& c : b) c = static_cast<unsigned char>(rd());
+  }
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += hex[b[i] >> 4];
+    out += hex[b[i] & 15];
+  }
+  return out;
+}
+
+uint64_t fnv1a(std::string_view data) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : data) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string hex64(uint64_t value) {
+  static const char* hex = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) out[static_cast<size_t>(i)] = hex[value & 15];
+  return out;
+}
+
+std::string escape(std::string_view field) {
+  if (field.empty()) return "%-";
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(field.size());
+  for (unsigned char c : field) {
+    if (c == '%' || c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string unescape(std::string_view field) {
+  if (field == "%-") return {};
+  std::string out;
+  out.reserve(field.size());
+  auto val = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '%' && i + 2 < field.size()) {
+      int a = val(field[i + 1]), b = val(field[i + 2]);
+      if (a >= 0 && b >= 0) {
+        out += static_cast<char>(a * 16 + b);
+        i += 2;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+std::vector<std::string> split_record(std::string_view line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t j = line.find(' ', i);
+    if (j == std::string_view::npos) j = line.size();
+    out.push_back(unescape(line.substr(i, j - i)));
+    i = j + 1;
+  }
+  return out;
+}
+
+}  // namespace vdstore::io

@@ -1,0 +1,67 @@
+// Host file helpers of the store: atomic writes, the store lock, record fields.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vdstore {
+void fault_point(const char* point);
+}
+
+namespace vdstore::io {
+
+// errno as text, with the host path.
+std::string describe_errno(const std::string& what, const std::string& host_path, int err);
+
+// Whole-file read; false with `error` set on failure. A missing file gives `missing` true.
+bool read_file(const std::string& host_path, std::string& content, std::string& error, bool* missing = nullptr);
+// Write beside, then rename over: the file is old or new, never between. `durable` adds the
+// fsyncs that make it survive the machine; `fault` names the fault point between the two steps.
+bool write_file_atomic(const std::string& host_path, std::string_view content, mode_t mode, std::string& error,
+                       bool durable = true, const char* fault = nullptr);
+bool make_dirs(const std::string& host_path, std::string& error);
+// Makes the file writable or read-only for everyone (a-w), keeping the other bits.
+bool set_writable(const std::string& host_path, bool writable, std::string& error);
+bool set_mtime(const std::string& host_path, int64_t seconds, std::string& error);
+
+// Identity of a file's content on disk, to re-read only what changed.
+struct Stamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  int64_t mtime_ns = 0;
+  bool operator==(const Stamp&) const = default;
+};
+bool stamp_of(const std::string& host_path, Stamp& stamp);
+
+// An exclusive flock on a lock file; released when destroyed.
+class FileLock {
+ public:
+  // `shared`: readers, who only need no writer in the middle of a change.
+  FileLock(const std::string& host_path, bool shared);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool locked() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
+std::string new_uuid();
+uint64_t fnv1a(std::string_view data);
+std::string hex64(uint64_t value);
+
+// Records are lines of blank-separated fields; a field escapes '%', blanks, tabs, CR and LF as
+// %XX, and the empty text is "%-".
+std::string escape(std::string_view field);
+std::string unescape(std::string_view field);
+std::vector<std::string> split_record(std::string_view line);
+
+}  // namespace vdstore::io

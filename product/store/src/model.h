@@ -1,0 +1,195 @@
+// The store's records in memory and the shared state of one open store. Internal.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fileio.h"
+#include "vdstore/store.h"
+#include "win/machine.h"
+
+namespace vdstore {
+
+using Entries = std::map<std::string, uint64_t, win::ILess>;
+using Attrs = std::map<std::string, std::string, win::ILess>;
+
+struct Version {
+  int number = 0;
+  std::string blob;  // file content; empty: no bytes
+  uint64_t size = 0;
+  int64_t mtime = 0;
+  std::string user;
+  int64_t time = 0;
+  std::string comment;
+  Entries entries;  // directories
+  Attrs attrs;
+};
+
+struct Branch {
+  std::string name;
+  std::string parent_branch;
+  int parent_version = -1;
+  std::string master;
+  std::vector<Version> versions;  // versions[i].number == i
+};
+
+struct Element {
+  uint64_t id = 0;
+  std::string uuid;
+  ElementKind kind = ElementKind::File;
+  std::string user;
+  int64_t time = 0;
+  std::map<std::string, Branch, win::ILess> branches;
+  Attrs attrs;
+};
+
+struct Checkout {
+  uint64_t element = 0;
+  std::string view_uuid;
+  std::string branch;
+  int predecessor = 0;
+  bool reserved = false;
+  bool nonmastered = false;
+  std::string user;
+  int64_t time = 0;
+  std::string comment;
+  Entries entries;  // directories: the listing being edited
+};
+
+struct AttrType {
+  std::string name;
+  std::string comment;
+  std::string user;
+  int64_t time = 0;
+};
+
+inline constexpr uint64_t kRootElement = 1;
+
+struct VobData {
+  std::string tag;
+  std::string uuid;
+  bool replicated = false;
+  std::string local_replica;
+  std::vector<std::string> replicas;
+  std::string user;
+  int64_t time = 0;
+  std::string comment;
+  uint64_t next_element = 2;
+  uint64_t next_blob = 1;
+  std::map<std::string, AttrType, win::ILess> attypes;
+  std::map<uint64_t, Element> elements;
+  std::map<std::pair<uint64_t, std::string>, Checkout> checkouts;  // (element, view uuid)
+};
+
+struct ViewData {
+  std::string tag;
+  std::string uuid;
+  ViewKind kind = ViewKind::Dynamic;
+  std::string root;  // Windows path
+  std::string branch = kMainBranch;
+  std::vector<std::string> vobs;
+  std::string user;
+  int64_t time = 0;
+};
+
+struct VobRef {
+  std::string tag;
+  std::string uuid;
+};
+
+struct Catalog {
+  std::vector<VobRef> vobs;
+  std::vector<ViewData> views;
+};
+
+// What a view's folder holds of the store, so that a rewrite touches only what changed and a
+// snapshot copy changed by hand can be told apart.
+struct LoadedEntry {
+  std::string rel;  // below the view root, as written
+  std::string vob_uuid;
+  uint64_t element = 0;
+  bool dir = false;
+  std::string branch;
+  int version = 0;
+  bool checked_out = false;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  uint64_t hash = 0;
+};
+using Loaded = std::map<std::string, LoadedEntry>;  // by fold_case(rel)
+
+template <class T>
+struct Cached {
+  T data;
+  io::Stamp stamp;
+  bool valid = false;
+};
+
+// Where a Windows path lies.
+struct Located {
+  std::string full;
+  const ViewData* view = nullptr;
+  bool view_root = false;
+  VobData* vob = nullptr;
+  bool vob_root = false;
+  std::vector<std::string> names;  // below the repository root; element names as stored
+  uint64_t element = 0;
+  uint64_t parent = 0;  // the parent directory element, when the parent is one
+  std::string view_rel;
+  std::string host;
+};
+
+struct Store::Impl {
+  std::string home;
+  std::string dir;  // host folder of the store
+  std::mutex mu;
+  Cached<Catalog> catalog;
+  std::map<std::string, Cached<VobData>> vobs;  // by uuid
+  std::map<std::string, Cached<Loaded>> loaded;  // by view uuid
+
+  // ---- files ----
+  std::string catalog_path() const { return dir + "/catalog"; }
+  std::string vob_dir(const std::string& uuid) const { return dir + "/vobs/" + uuid; }
+  std::string vob_meta_path(const std::string& uuid) const { return vob_dir(uuid) + "/meta"; }
+  std::string blob_path(const std::string& uuid, const std::string& blob) const {
+    return vob_dir(uuid) + "/blobs/" + blob;
+  }
+  std::string loaded_path(const std::string& view_uuid) const { return dir + "/views/" + view_uuid + ".loaded"; }
+
+  Status load_catalog();
+  Result<VobData*> load_vob(const std::string& uuid);
+  Result<VobData*> load_vob_by_tag(const std::string& tag);
+  Result<Loaded*> load_loaded(const std::string& view_uuid);
+  Status commit_catalog();
+  Status commit_vob(VobData& vob);
+  Status commit_loaded(const std::string& view_uuid);
+  void forget_vob(const std::string& uuid) { vobs.erase(uuid); }
+  Result<std::string> read_blob(const VobData& vob, const std::string& blob);
+  Result<std::string> write_blob(VobData& vob, const std::string& content);
+
+  // ---- views ----
+  const ViewData* view_by_tag(const std::string& tag) const;
+  bool view_sees(const ViewData& view, const std::string& vob_tag) const;
+  Result<Located> locate(const std::string& path);
+  Status refresh_view(const ViewData& view, const std::vector<std::string>& scope, UpdateReport* report);
+  // After a change to `vob`: every dynamic view that sees it, and `acting` (a snapshot view) for
+  // the paths in `scope`.
+  Status refresh_after(VobData& vob, const ViewData* acting, const std::vector<std::string>& scope);
+};
+
+// Selection helpers shared by the operations and the view rewrite.
+const Branch* selected_branch(const Element& e, const ViewData& view);
+const Checkout* checkout_of(const VobData& vob, uint64_t element, const std::string& view_uuid);
+const Entries* selected_entries(const VobData& vob, const Element& e, const ViewData& view);
+
+int64_t now_seconds();
+// A snapshot copy differs from what the store loaded into it.
+bool file_modified_since_load(const std::string& host, const LoadedEntry& le);
+
+}  // namespace vdstore

@@ -1,0 +1,255 @@
+// Rewriting a view's folder from what the view selects: only paths whose selection changed are
+// touched; view-private files and hand-changed snapshot copies are never overwritten.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "model.h"
+#include "vdstore/installation.h"
+
+namespace vdstore {
+
+namespace {
+
+struct Desired {
+  std::string rel;
+  const VobData* vob = nullptr;
+  uint64_t element = 0;
+  bool dir = false;
+  std::string branch;
+  int version = 0;
+  bool checked_out = false;
+  const Version* content = nullptr;  // the selected version, the predecessor when checked out
+};
+
+bool under(const std::string& key, const std::string& prefix) {
+  return key == prefix || (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0 &&
+                           key[prefix.size()] == '\\');
+}
+
+template <class InScope>
+void walk(const VobData& vob, const ViewData& view, uint64_t id, const std::string& rel, int depth,
+          const InScope& in_scope, std::map<std::string, Desired>& out) {
+  std::string key = win::fold_case(rel);
+  if (!in_scope(key)) return;
+  auto it = vob.elements.find(id);
+  // A damaged listing (a loop, a missing element) must not run away.
+  if (it == vob.elements.end() || depth > 256) return;
+  const Element& e = it->second;
+  Desired d;
+  d.rel = rel;
+  d.vob = &vob;
+  d.element = id;
+  d.dir = e.kind == ElementKind::Directory;
+  if (const Checkout* co = checkout_of(vob, id, view.uuid)) {
+    d.checked_out = true;
+    d.branch = co->branch;
+    d.version = co->predecessor;
+  } else if (const Branch* b = selected_branch(e, view)) {
+    d.branch = b->name;
+    d.version = static_cast<int>(b->versions.size()) - 1;
+  } else {
+    return;
+  }
+  const Branch& b = e.branches.at(d.branch);
+  if (d.version < 0 || d.version >= static_cast<int>(b.versions.size())) return;
+  d.content = &b.versions[static_cast<size_t>(d.version)];
+  out[key] = d;
+  if (const Entries* es = selected_entries(vob, e, view)) {
+    for (const auto& [name, child] : *es) walk(vob, view, child, rel + "\\" + name, depth + 1, in_scope, out);
+  }
+}
+
+std::string host_rel(const std::string& rel) {
+  std::string out = rel;
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+std::string free_aside_name(const std::string& host) {
+  std::string name = host + ".keep";
+  struct stat st;
+  for (int i = 1; ::lstat(name.c_str(), &st) == 0; ++i) name = host + ".keep." + std::to_string(i);
+  return name;
+}
+
+}  // namespace
+
+Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::string>& scope_in,
+                                 UpdateReport* report) {
+  std::vector<std::string> scope;
+  for (const auto& s : scope_in) scope.push_back(win::fold_case(s));
+  auto in_scope = [&](const std::string& key) {
+    if (scope.empty()) return true;
+    for (const auto& p : scope)
+      if (under(key, p) || under(p, key)) return true;
+    return false;
+  };
+  auto note = [&](const std::string& line) {
+    if (report) report->lines.push_back(line);
+  };
+
+  std::string root = win::to_host_path(view.root);
+  if (view.kind == ViewKind::Dynamic) root = win::drive_folder(kDynamicViewDrive) + "/" + view.tag;
+  std::string error;
+  if (root.empty()) return Status::failure(ErrorKind::Invalid, "no folder of this machine plays " + view.root);
+  if (!io::make_dirs(root, error)) return Status::failure(ErrorKind::Io, error);
+
+  std::map<std::string, Desired> desired;
+  for (const auto& ref : catalog.data.vobs) {
+    if (!view_sees(view, ref.tag) || !in_scope(win::fold_case(ref.tag))) continue;
+    Result<VobData*> vob = load_vob(ref.uuid);
+    if (!vob) return vob.status();
+    walk(**vob, view, kRootElement, (*vob)->tag, 0, in_scope, desired);
+  }
+  Result<Loaded*> lr = load_loaded(view.uuid);
+  if (!lr) return lr.status();
+  Loaded& loaded = **lr;
+  bool changed = false;
+  Status first;
+  auto failed = [&](const std::string& message) {
+    if (first.ok()) first = Status::failure(ErrorKind::Io, message);
+  };
+  const bool snapshot = view.kind == ViewKind::Snapshot;
+
+  // Names that the view no longer selects, deepest first.
+  std::vector<std::string> gone;
+  for (const auto& [key, le] : loaded) {
+    if (!in_scope(key)) continue;
+    auto d = desired.find(key);
+    if (d == desired.end() || d->second.element != le.element || d->second.vob->uuid != le.vob_uuid ||
+        d->second.dir != le.dir)
+      gone.push_back(key);
+  }
+  std::sort(gone.rbegin(), gone.rend());
+  for (const auto& key : gone) {
+    const LoadedEntry& le = loaded.at(key);
+    std::string host = root + "/" + host_rel(le.rel);
+    if (le.dir) {
+      // A folder that still holds private files stays, as a private folder.
+      if (::rmdir(host.c_str()) == 0) note("removed " + le.rel);
+    } else if (le.checked_out || (snapshot && file_modified_since_load(host, le))) {
+      note("kept " + le.rel + " as a view-private file");
+    } else if (::unlink(host.c_str()) == 0 || errno == ENOENT) {
+      note("removed " + le.rel);
+    } else {
+      failed(io::describe_errno("cannot remove", host, errno));
+      continue;
+    }
+    loaded.erase(key);
+    changed = true;
+  }
+
+  for (const auto& [key, d] : desired) {
+    if (!in_scope(key)) continue;
+    std::string host = root + "/" + host_rel(d.rel);
+    auto li = loaded.find(key);
+    LoadedEntry* le = li == loaded.end() ? nullptr : &li->second;
+    bool same = le && le->branch == d.branch && le->version == d.version && le->checked_out == d.checked_out;
+    // Rewrites after a change trust the record; an update also puts back what went missing.
+    if (same && !report) continue;
+    struct stat st;
+    bool exists = ::lstat(host.c_str(), &st) == 0;
+    if (same && exists) continue;
+    LoadedEntry next;
+    next.rel = d.rel;
+    next.vob_uuid = d.vob->uuid;
+    next.element = d.element;
+    next.dir = d.dir;
+    next.branch = d.branch;
+    next.version = d.version;
+    next.checked_out = d.checked_out;
+    if (exists && !le && (d.dir != S_ISDIR(st.st_mode) || (!d.dir && !d.checked_out))) {
+      // Something of the user's is in the way: move it aside, never over it.
+      std::string aside = free_aside_name(host);
+      if (::rename(host.c_str(), aside.c_str()) != 0) {
+        failed(io::describe_errno("cannot move aside", host, errno));
+        continue;
+      }
+      note("moved the view-private " + d.rel + " aside to " + aside.substr(aside.rfind('/') + 1));
+      exists = false;
+    }
+    if (d.dir) {
+      if (!exists && !io::make_dirs(host, error)) {
+        failed(error);
+        continue;
+      }
+      loaded[key] = next;
+      changed = true;
+      continue;
+    }
+    if (exists && le && snapshot && !le->checked_out && file_modified_since_load(host, *le)) {
+      if (d.checked_out) {
+        // A hijacked copy becomes the checked-out file as it is.
+        if (!io::set_writable(host, true, error)) failed(error);
+        loaded[key] = next;
+        changed = true;
+      } else {
+        note("kept hijacked " + d.rel);
+      }
+      continue;
+    }
+    if (d.checked_out) {
+      // The user's copy (private, or the version loaded) is what the check-out edits; it is
+      // written only where nothing is, or where a snapshot holds an older version.
+      bool write = !exists || (snapshot && le && !le->checked_out && le->version != d.version);
+      if (write) {
+        Result<std::string> content = read_blob(*d.vob, d.content->blob);
+        if (!content) return content.status();
+        if (!io::write_file_atomic(host, *content, 0644, error, false)) {
+          failed(error);
+          continue;
+        }
+      } else if (!io::set_writable(host, true, error)) {
+        failed(error);
+        continue;
+      }
+      loaded[key] = next;
+      changed = true;
+      continue;
+    }
+    Result<std::string> content = read_blob(*d.vob, d.content->blob);
+    if (!content) return content.status();
+    bool in_place = false;
+    if (exists && static_cast<uint64_t>(st.st_size) == content->size()) {
+      std::string now;
+      in_place = io::read_file(host, now, error) && now == *content;
+    }
+    if (in_place) {
+      if (!io::set_writable(host, false, error)) {
+        failed(error);
+        continue;
+      }
+    } else if (!io::write_file_atomic(host, *content, 0444, error, false)) {
+      failed(error);
+      continue;
+    }
+    if (!io::set_mtime(host, d.content->mtime, error)) failed(error);
+    io::Stamp stamp;
+    io::stamp_of(host, stamp);
+    next.size = stamp.size;
+    next.mtime_ns = stamp.mtime_ns;
+    next.hash = io::fnv1a(*content);
+    loaded[key] = next;
+    changed = true;
+    note("loaded " + d.rel + " " + VersionId{d.branch, d.version}.text());
+  }
+  if (changed) {
+    Status s = commit_loaded(view.uuid);
+    if (!s) return s;
+  }
+  return first;
+}
+
+bool file_modified_since_load(const std::string& host, const LoadedEntry& le) {
+  io::Stamp st;
+  if (!io::stamp_of(host, st)) return false;
+  if (st.size != le.size) return true;
+  if (st.mtime_ns == le.mtime_ns) return false;
+  std::string content, error;
+  if (!io::read_file(host, content, error)) return false;
+  return io::fnv1a(content) != le.hash;
+}
+
+}  // namespace vdstore

@@ -1,0 +1,52 @@
+// Works on the installed store from a process of its own, for the concurrency and crash tests.
+//   vdstore_worker cycle <path> <count> <tag>   check out, change and check in <count> times
+//   vdstore_worker checkin <path> <content>     one check-out, change and check-in
+// VDSTORE_STOP_AT names a fault point at which the process kills itself.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "vdstore/store.h"
+#include "win/winfile.h"
+
+namespace {
+void stop_here(const char* point) {
+  const char* at = std::getenv("VDSTORE_STOP_AT");
+  if (at && std::strcmp(at, point) == 0) ::kill(::getpid(), SIGKILL);
+}
+
+int fail(const std::string& what) {
+  std::fprintf(stderr, "vdstore_worker: %s\n", what.c_str());
+  return 1;
+}
+
+int change(vdstore::Store& store, const std::string& path, const std::string& content) {
+  vdstore::Status s = store.checkout(path, {});
+  if (!s) return fail(s.message());
+  if (!win::write_file(path.c_str(), content)) return fail("cannot write " + path);
+  // The fault points of the check-in, not of the check-out before it.
+  vdstore::testing::set_fault_hook(stop_here);
+  s = store.checkin(path, {});
+  if (!s) return fail(s.message());
+  return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  vdstore::Result<vdstore::Store> store = vdstore::Store::open_installed();
+  if (!store) return fail(store.message());
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "cycle" && argc == 5) {
+    int count = std::atoi(argv[3]);
+    for (int i = 1; i <= count; ++i) {
+      if (int rc = change(*store, argv[2], std::string(argv[4]) + " " + std::to_string(i) + "\n")) return rc;
+    }
+    return 0;
+  }
+  if (mode == "checkin" && argc == 4) return change(*store, argv[2], argv[3]);
+  return fail("bad arguments");
+}

@@ -1,0 +1,102 @@
+// vandsetup, and several processes working on one store.
+#include <signal.h>
+
+#include "store_fixture.h"
+
+namespace vdstore_test {
+namespace {
+
+TEST(Vandsetup, BuildsAnInstallationWithARepositoryAndBothKindsOfView) {
+  ASSERT_EQ(run_program("vandsetup", {"install"}), 0);
+  ASSERT_EQ(run_program("vandsetup", {"mkvob", "\\src"}), 0);
+  ASSERT_EQ(run_program("vandsetup", {"mkview", "-dynamic", "dev"}), 0);
+  ASSERT_EQ(run_program("vandsetup", {"add", "src\\dir\\a.c", "-content", "text with blanks"}), 0);
+  ASSERT_EQ(run_program("vandsetup", {"add", "src\\many", "-files", "25"}), 0);
+  ASSERT_EQ(run_program("vandsetup", {"mkview", "-snapshot", "dev_sv", "C:\\snap\\dev_sv"}), 0);
+  EXPECT_EQ(run_program("vandsetup", {"mkvob", "src"}), 1) << "a taken tag fails";
+  EXPECT_EQ(run_program("vandsetup", {"frobnicate"}), 2);
+
+  EXPECT_EQ(read_win("M:\\dev\\src\\dir\\a.c"), "text with blanks");
+  EXPECT_EQ(read_win("C:\\snap\\dev_sv\\src\\dir\\a.c"), "text with blanks");
+  EXPECT_EQ(read_win("M:\\dev\\src\\many\\file00025.c").rfind("/* file00025.c */", 0), 0u);
+  vdstore::Result<vdstore::Store> store = vdstore::Store::open_installed();
+  ASSERT_OK(store);
+  vdstore::Result<vdstore::PathInfo> i = store->describe("C:\\snap\\dev_sv\\src\\many\\file00001.c");
+  ASSERT_OK(i);
+  EXPECT_TRUE(i->element);
+  EXPECT_EQ(i->version.text(), "\\main\\1");
+
+  ASSERT_EQ(run_program("vandsetup", {"checkout", "M:\\dev\\src\\dir\\a.c", "-c", "edit"}), 0);
+  ASSERT_TRUE(win::write_file("M:\\dev\\src\\dir\\a.c", "edited"));
+  ASSERT_EQ(run_program("vandsetup", {"checkin", "M:\\dev\\src\\dir\\a.c"}), 0);
+  EXPECT_EQ(store->describe("M:\\dev\\src\\dir\\a.c")->version.text(), "\\main\\2");
+}
+
+TEST_F(StoreTest, TwoProcessesCheckingInAtOnceLoseNoVersion) {
+  const int count = 15;
+  pid_t a = start_program("vdstore_worker", {"cycle", "M:\\dev\\src\\dir\\a.c", std::to_string(count), "a"});
+  pid_t b = start_program("vdstore_worker", {"cycle", "M:\\dev\\src\\dir\\b.c", std::to_string(count), "b"});
+  ASSERT_EQ(wait_program(a), 0);
+  ASSERT_EQ(wait_program(b), 0);
+  for (const char* name : {"a", "b"}) {
+    std::string path = std::string("M:\\dev\\src\\dir\\") + name + ".c";
+    vdstore::Result<vdstore::History> h = store->history(path);
+    ASSERT_OK(h);
+    ASSERT_EQ(h->versions.size(), static_cast<size_t>(count + 2)) << path;
+    for (int n = 2; n < count + 2; ++n) {
+      vdstore::Result<std::string> c = store->read_version(path, {"main", n});
+      ASSERT_OK(c);
+      EXPECT_EQ(*c, std::string(name) + " " + std::to_string(n - 1) + "\n") << path << " version " << n;
+    }
+    EXPECT_EQ(read_win(path), std::string(name) + " " + std::to_string(count) + "\n");
+    EXPECT_FALSE(describe(path).checked_out);
+  }
+}
+
+struct CrashCase {
+  const char* stop_at;
+  bool committed;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.stop_at; }
+
+class CrashTest : public StoreTest, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P(CrashTest, ACheckinKilledHalfwayIsWholeOrAbsent) {
+  setenv("VDSTORE_STOP_AT", GetParam().stop_at, 1);
+  int rc = run_program("vdstore_worker", {"checkin", kDevFile, "new content\n"});
+  unsetenv("VDSTORE_STOP_AT");
+  ASSERT_EQ(rc, 128 + SIGKILL) << "the worker should have stopped at " << GetParam().stop_at;
+
+  vdstore::Result<vdstore::History> h = store->history(kDevFile);
+  ASSERT_OK(h);
+  if (GetParam().committed) {
+    ASSERT_EQ(h->versions.size(), 3u);
+    EXPECT_EQ(*store->read_version(kDevFile, {"main", 2}), "new content\n");
+    EXPECT_TRUE(h->checkouts.empty());
+  } else {
+    ASSERT_EQ(h->versions.size(), 2u) << "no version may appear without its commit";
+    ASSERT_EQ(h->checkouts.size(), 1u) << "the check-out stays as it was";
+    EXPECT_EQ(read_win(kDevFile), "new content\n") << "the user's file is kept";
+  }
+  // The store goes on working: the next change lands whole.
+  if (!GetParam().committed) ASSERT_OK(store->checkin(kDevFile, {}));
+  ASSERT_OK(change(kDevFile, "after\n"));
+  EXPECT_EQ(read_win(kDevFile), "after\n");
+  EXPECT_EQ(describe(kDevFile).version.text(), "\\main\\3");
+  EXPECT_EQ(*store->read_version(kDevFile, {"main", 2}), "new content\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultPoints, CrashTest,
+                         ::testing::Values(CrashCase{"checkin.contents_written", false},
+                                           CrashCase{"commit.temp_written", false},
+                                           CrashCase{"checkin.committed", true}),
+                         [](const ::testing::TestParamInfo<CrashCase>& info) {
+                           std::string name = info.param.stop_at;
+                           for (auto& c : name)
+                             if (c == '.') c = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace vdstore_test

@@ -1,0 +1,226 @@
+// vandsetup: makes an installation of the product in the machine root (VD_MACHINE_ROOT) and the
+// repositories, views and files that a test or the demonstration asks for.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "vdstore/installation.h"
+#include "vdstore/store.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: vandsetup <command> [arguments]\n"
+    "  install [-home <path>] [-help-launcher <host file>]\n"
+    "  mkvob <tag> [-replicas <a,b,...> [-local <replica>]] [-c <comment>]\n"
+    "  mkview -dynamic <tag> [-vobs <a,b,...>]\n"
+    "  mkview -snapshot <tag> <folder> [-vobs <a,b,...>]\n"
+    "  add <vob>\\<path> [-content <text> | -from <host file>] [-c <comment>]\n"
+    "  add <vob>[\\<folder>] -files <n> [-size <bytes>]       n files file00001.c ...\n"
+    "  checkout <path> [-unreserved] [-nmaster] [-c <comment>]\n"
+    "  checkin <path> [-identical] [-keep] [-ptime] [-c <comment>]\n"
+    "  uncheckout <path> [-keep]\n"
+    "  mkelem <path> [-directory] [-c <comment>]\n"
+    "  mkattype <path in vob> <name> [-c <comment>]\n"
+    "  mkattr <path> <name> <value> [-rep] [-version]\n"
+    "  setmaster <path> <branch> <replica>\n"
+    "  update <path>\n"
+    "  describe <path>\n";
+
+struct Args {
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> options;  // name -> value ("" for a switch)
+  bool has(const std::string& name) const {
+    for (const auto& o : options)
+      if (o.first == name) return true;
+    return false;
+  }
+  std::string get(const std::string& name, const std::string& fallback = {}) const {
+    for (const auto& o : options)
+      if (o.first == name) return o.second;
+    return fallback;
+  }
+};
+
+// Options that take a value; the others are switches.
+bool takes_value(const std::string& name) {
+  for (const char* n : {"-home", "-help-launcher", "-replicas", "-local", "-c", "-vobs", "-content", "-from", "-files",
+                        "-size"})
+    if (name == n) return true;
+  return false;
+}
+
+bool parse(int argc, char** argv, Args& args) {
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.size() > 1 && a[0] == '-') {
+      if (a.rfind("--", 0) == 0) a.erase(0, 1);
+      if (takes_value(a)) {
+        if (i + 1 >= argc) {
+          std::fprintf(stderr, "vandsetup: %s needs a value\n", a.c_str());
+          return false;
+        }
+        args.options.emplace_back(a, argv[++i]);
+      } else {
+        args.options.emplace_back(a, "");
+      }
+    } else {
+      args.positional.push_back(a);
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> split_list(const std::string& text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t j = text.find(',', i);
+    if (j == std::string::npos) j = text.size();
+    if (j > i) out.push_back(text.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+int report(const vdstore::Status& s) {
+  if (s.ok()) return 0;
+  std::fprintf(stderr, "vandsetup: %s\n", s.message().c_str());
+  return 1;
+}
+
+bool read_host(const std::string& path, std::string& content) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+int usage() {
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+int run(const std::string& command, const Args& a) {
+  using namespace vdstore;
+  if (command == "install") {
+    InstallOptions o;
+    o.home = a.get("-home", kDefaultProductHome);
+    o.help_launcher = a.get("-help-launcher");
+    Result<Installation> r = Installation::create(o);
+    if (!r) return report(r.status());
+    std::printf("installed in %s\n", r->home().c_str());
+    return 0;
+  }
+  Result<Store> sr = Store::open_installed();
+  if (!sr) return report(Status::failure(sr.kind(), sr.message() + "; run \"vandsetup install\" first"));
+  Store& store = *sr;
+  const auto& p = a.positional;
+  auto need = [&](size_t n) { return p.size() == n; };
+
+  if (command == "mkvob" && need(1)) {
+    MakeVobOptions o;
+    o.comment = a.get("-c");
+    o.replicas = split_list(a.get("-replicas"));
+    o.local_replica = a.get("-local");
+    Result<VobInfo> r = store.make_vob(p[0], o);
+    if (!r) return report(r.status());
+    std::printf("created repository %s %s\n", r->tag.c_str(), r->uuid.c_str());
+    return 0;
+  }
+  if (command == "mkview" && (a.has("-dynamic") ? need(1) : (a.has("-snapshot") && need(2)))) {
+    MakeViewOptions o;
+    o.kind = a.has("-snapshot") ? ViewKind::Snapshot : ViewKind::Dynamic;
+    if (o.kind == ViewKind::Snapshot) o.root = p[1];
+    o.vobs = split_list(a.get("-vobs"));
+    Result<ViewInfo> r = store.make_view(p[0], o);
+    if (!r) return report(r.status());
+    std::printf("created view %s in %s\n", r->tag.c_str(), r->root.c_str());
+    return 0;
+  }
+  if (command == "add" && need(1)) {
+    std::string path = p[0];
+    while (!path.empty() && (path[0] == '\\' || path[0] == '/')) path.erase(0, 1);
+    size_t sep = path.find_first_of("\\/");
+    std::string vob = path.substr(0, sep), rest = sep == std::string::npos ? "" : path.substr(sep + 1);
+    std::vector<NewFile> files;
+    if (a.has("-files")) {
+      long n = std::strtol(a.get("-files").c_str(), nullptr, 10);
+      long size = std::strtol(a.get("-size", "64").c_str(), nullptr, 10);
+      if (n <= 0 || size < 0) return usage();
+      for (long i = 1; i <= n; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%05ld.c", i);
+        std::string content = "/* " + std::string(name) + " */\n";
+        while (static_cast<long>(content.size()) < size) content += "int x;\n";
+        files.push_back({rest.empty() ? name : rest + "\\" + name, content});
+      }
+    } else {
+      if (rest.empty()) return usage();
+      std::string content = a.get("-content");
+      if (a.has("-from") && !read_host(a.get("-from"), content)) {
+        std::fprintf(stderr, "vandsetup: cannot read %s\n", a.get("-from").c_str());
+        return 1;
+      }
+      files.push_back({rest, content});
+    }
+    return report(store.add_files(vob, files, a.get("-c")));
+  }
+  if (command == "checkout" && need(1)) {
+    CheckoutOptions o;
+    o.comment = a.get("-c");
+    o.reserved = !a.has("-unreserved");
+    o.nonmastered = a.has("-nmaster");
+    return report(store.checkout(p[0], o));
+  }
+  if (command == "checkin" && need(1)) {
+    CheckinOptions o;
+    o.comment = a.get("-c");
+    o.identical = a.has("-identical");
+    o.keep_checked_out = a.has("-keep");
+    o.preserve_time = a.has("-ptime");
+    return report(store.checkin(p[0], o));
+  }
+  if (command == "uncheckout" && need(1)) {
+    UncheckoutOptions o;
+    o.keep_copy = a.has("-keep");
+    return report(store.uncheckout(p[0], o));
+  }
+  if (command == "mkelem" && need(1)) {
+    return report(store.make_element(p[0], a.has("-directory") ? ElementKind::Directory : ElementKind::File, a.get("-c")));
+  }
+  if (command == "mkattype" && need(2)) return report(store.make_attribute_type(p[0], p[1], a.get("-c")));
+  if (command == "mkattr" && need(3)) return report(store.set_attribute(p[0], p[1], p[2], a.has("-rep"), a.has("-version")));
+  if (command == "setmaster" && need(3)) return report(store.set_master(p[0], p[1], p[2]));
+  if (command == "update" && need(1)) {
+    Result<UpdateReport> r = store.update(p[0]);
+    if (!r) return report(r.status());
+    for (const auto& line : r->lines) std::printf("%s\n", line.c_str());
+    return 0;
+  }
+  if (command == "describe" && need(1)) {
+    Result<PathInfo> r = store.describe(p[0]);
+    if (!r) return report(r.status());
+    const PathInfo& i = *r;
+    std::printf("path %s\nin_view %d\nview %s\nview_root %d\nvob %s\nvob_root %d\nelement %d\nview_private %d\n"
+                "version %s\nchecked_out %d\nreserved %d\nhijacked %d\n",
+                i.path.c_str(), i.in_view, i.view.tag.c_str(), i.view_root, i.vob.tag.c_str(), i.vob_root, i.element,
+                i.view_private, i.element ? i.version.text().c_str() : "", i.checked_out, i.reserved, i.hijacked);
+    return 0;
+  }
+  return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  Args args;
+  if (!parse(argc, argv, args)) return 2;
+  return run(argv[1], args);
+}
