@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "win/hostfile.h"
 #include "win/machine.h"
 #include "win/winuser.h"
 
@@ -94,7 +95,7 @@ std::string format_file(UINT format) { return clipboard_folder() + "/" + std::to
 struct Clipboard {
   std::mutex mutex;
   pid_t open_thread = 0;
-  int lock_fd = -1;
+  std::unique_ptr<host::FileLock> lock;  // held while this process has the clipboard open
 };
 
 Clipboard& clipboard() {
@@ -123,34 +124,13 @@ std::vector<UINT> formats_on_clipboard() {
   return formats;
 }
 
-bool write_all(int fd, const unsigned char* data, size_t size) {
-  for (size_t done = 0; done < size;) {
-    ssize_t w = ::write(fd, data + done, size - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return false;
-    done += static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// Write beside, then rename: a reader never sees half a format.
+// Written whole or not at all: a reader never sees half a format.
 DWORD store_format(UINT format, const std::vector<unsigned char>& data) {
-  std::string path = format_file(format);
-  std::string tmp = clipboard_folder() + "/.tmp-" + std::to_string(getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return error_from_errno(errno);
-  bool ok = write_all(fd, data.data(), data.size());
-  int err = ok ? 0 : errno;
-  ::close(fd);
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return error_from_errno(err ? err : EIO);
-  }
-  return ERROR_SUCCESS;
+  host::AtomicWrite how;
+  how.durable = false;
+  int err = host::write_atomic(format_file(format),
+                               std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), how);
+  return err ? error_from_errno(err) : ERROR_SUCCESS;
 }
 
 bool load_format(UINT format, std::vector<unsigned char>& data, DWORD& error) {
@@ -240,18 +220,12 @@ BOOL OpenClipboard(HWND owner) {
   if (c.open_thread != 0) return fail(ERROR_ACCESS_DENIED);
   std::string root = machine_root();
   if (::mkdir(clipboard_folder().c_str(), 0755) != 0 && errno != EEXIST) return fail(error_from_errno(errno));
-  int fd = ::open((root + "/clipboard.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(error_from_errno(errno));
-  int rc;
-  while ((rc = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-  }
-  if (rc != 0) {
-    int err = errno;
-    ::close(fd);
+  auto lock = std::make_unique<host::FileLock>(root + "/clipboard.lock", host::FileLock::Exclusive, false);
+  if (!lock->locked()) {
     // Another process has it open.
-    return fail(err == EWOULDBLOCK ? ERROR_ACCESS_DENIED : error_from_errno(err));
+    return fail(lock->error() == EWOULDBLOCK ? ERROR_ACCESS_DENIED : error_from_errno(lock->error()));
   }
-  c.lock_fd = fd;
+  c.lock = std::move(lock);
   c.open_thread = gettid();
   return TRUE;
 }
@@ -261,8 +235,7 @@ BOOL CloseClipboard(void) {
   std::lock_guard<std::mutex> guard(c.mutex);
   if (!open_here(c)) return fail(ERROR_CLIPBOARD_NOT_OPEN);
   free_clipboard_blocks(false);
-  ::close(c.lock_fd);
-  c.lock_fd = -1;
+  c.lock.reset();
   c.open_thread = 0;
   return TRUE;
 }

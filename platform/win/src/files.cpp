@@ -15,6 +15,7 @@
 
 #include "kobject.h"
 #include "paths_internal.h"
+#include "win/hostfile.h"
 #include "win/machine.h"
 #include "win/winfile.h"
 
@@ -129,51 +130,25 @@ bool fill_find_data(const Search& s, const std::string& name, WIN32_FIND_DATAA* 
   return true;
 }
 
+// Copies content, mode and attribute bits; the target is the old file or the whole copy.
 bool copy_host_file(const std::string& from, const std::string& to, DWORD& error) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    error = error_from_errno(errno);
-    return false;
-  }
+  std::string content;
   struct stat st;
-  fstat(in, &st);
-  std::string tmp = to + ".vdcopy-" + std::to_string(getpid());
-  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) {
-    error = error_from_errno(errno);
-    ::close(in);
-    return false;
+  int err = host::read_all(from, content);
+  if (!err && stat(from.c_str(), &st) != 0) err = errno;
+  if (!err) {
+    host::AtomicWrite how;
+    how.mode = st.st_mode & 07777;
+    how.before_commit = [&from](int fd) {
+      DWORD bits = 0;
+      if (getxattr(from.c_str(), kAttrName, &bits, sizeof bits) == sizeof bits)
+        fsetxattr(fd, kAttrName, &bits, sizeof bits, 0);
+      return true;
+    };
+    err = host::write_atomic(to, content, how);
   }
-  char buf[65536];
-  ssize_t n;
-  bool ok = true;
-  while ((n = ::read(in, buf, sizeof buf)) > 0) {
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
-  if (n < 0) ok = false;
-  if (ok && fsync(out) != 0) ok = false;
-  if (ok) fchmod(out, st.st_mode & 07777);
-  ::close(out);
-  ::close(in);
-  if (ok) {
-    DWORD bits = 0;
-    if (getxattr(from.c_str(), kAttrName, &bits, sizeof bits) == sizeof bits)
-      setxattr(tmp.c_str(), kAttrName, &bits, sizeof bits, 0);
-  }
-  if (!ok || rename(tmp.c_str(), to.c_str()) != 0) {
-    error = error_from_errno(errno ? errno : EIO);
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  if (err) error = error_from_errno(err);
+  return err == 0;
 }
 
 }  // namespace
@@ -221,28 +196,12 @@ bool write_file(const char* windows_path, std::string_view content) {
   if (is_device(r)) return true;  // the NUL device takes everything
   if (r.exists && is_read_only(r.host)) return fail(ERROR_ACCESS_DENIED);
   if (!parent_exists(r)) return fail(ERROR_PATH_NOT_FOUND);
-  // Write beside, then rename: a failure never leaves half a file in place of the old one.
-  std::string tmp = r.host + ".vdwrite-" + std::to_string(getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(error_from_errno(errno));
-  bool ok = true;
-  for (size_t done = 0; done < content.size();) {
-    ssize_t w = ::write(fd, content.data() + done, content.size() - done);
-    if (w < 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(w);
-  }
+  // Written whole or not at all: a failure never leaves half a file in place of the old one.
+  host::AtomicWrite how;
   struct stat st;
-  if (ok && r.exists && stat(r.host.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  if (ok && fsync(fd) != 0) ok = false;
-  ::close(fd);
-  if (!ok || rename(tmp.c_str(), r.host.c_str()) != 0) {
-    DWORD e = error_from_errno(errno ? errno : EIO);
-    unlink(tmp.c_str());
-    return fail(e);
-  }
+  if (r.exists && stat(r.host.c_str(), &st) == 0) how.mode = st.st_mode & 07777;
+  int err = host::write_atomic(r.host, content, how);
+  if (err) return fail(error_from_errno(err));
   return true;
 }
 

@@ -25,6 +25,8 @@
 // of its clock. A file that does not parse makes the hive unusable (ERROR_BADDB) and is never written.
 #include "registry_store.h"
 
+#include "win/hostfile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -205,18 +207,6 @@ class Fd {
  private:
   int fd_;
 };
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 LONG write_error(int err) {
   switch (err) {
@@ -444,40 +434,24 @@ LONG HiveOperation::commit(bool changed) {
     return ERROR_SUCCESS;
   }
   std::string text = format_hive(*s.root);
-  std::string temp = file_ + ".new";
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return write_error(errno);
-  auto fail = [&](int err) {
-    fd.close();
-    ::unlink(temp.c_str());
-    return write_error(err);
-  };
-  if (!write_all(fd.get(), text)) return fail(errno);
-  // A modification time above the last one keeps every version's identity distinct.
-  struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  int64_t want = std::max<int64_t>(static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec,
-                                   s.id.exists ? s.id.mtime_ns + 1 : 0);
   struct stat st;
-  for (int64_t step : {int64_t{0}, int64_t{1000000000}}) {  // the second try for coarse file systems
-    int64_t t = want + step;
-    struct timespec times[2] = {{UTIME_OMIT, UTIME_OMIT}, {static_cast<time_t>(t / 1000000000), t % 1000000000}};
-    if (::futimens(fd.get(), times) != 0 || ::fstat(fd.get(), &st) != 0) return fail(errno);
-    if (!s.id.exists || mtime_of(st) > s.id.mtime_ns) break;
-  }
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (!fd.close()) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    return write_error(err);
-  }
-  if (::rename(temp.c_str(), file_.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    return write_error(err);
-  }
-  Fd dir(::open(s.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0 || ::fsync(dir.get()) != 0) return write_error(errno);
+  host::AtomicWrite how;
+  how.mode = 0666;
+  // A modification time above the last one keeps every version's identity distinct.
+  how.before_commit = [&](int fd) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    int64_t want = std::max<int64_t>(static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec,
+                                     s.id.exists ? s.id.mtime_ns + 1 : 0);
+    for (int64_t step : {int64_t{0}, int64_t{1000000000}}) {  // the second try for coarse file systems
+      int64_t t = want + step;
+      struct timespec times[2] = {{UTIME_OMIT, UTIME_OMIT}, {static_cast<time_t>(t / 1000000000), t % 1000000000}};
+      if (::futimens(fd, times) != 0 || ::fstat(fd, &st) != 0) return false;
+      if (!s.id.exists || mtime_of(st) > s.id.mtime_ns) break;
+    }
+    return true;
+  };
+  if (int err = host::write_atomic(file_, text, how)) return write_error(err);
   s.id = id_of(st);
   committed_ = true;
   return ERROR_SUCCESS;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testsupport/machine_root.h"
+#include "win/hostfile.h"
 #include "win/machine.h"
 #include "windows.h"
 
@@ -532,7 +533,7 @@ TEST(RegistryWriteFailure, AFailedWriteIsReportedAndLeavesTheOldValues) {
   ASSERT_EQ(set_sz(key, "v", "old"), ERROR_SUCCESS);
   std::string before = testsupport::read_host_file(hive_path("hkcu"));
   // The new file cannot be made where a folder is in its way.
-  std::string blocker = hive_path("hkcu") + ".new";
+  std::string blocker = win::host::temp_path_for(hive_path("hkcu"));
   ASSERT_TRUE(std::filesystem::create_directory(blocker));
   EXPECT_NE(set_sz(key, "v", "new"), ERROR_SUCCESS) << "a write that did not reach the disk was reported done";
   EXPECT_NE(set_sz(key, "other", "x"), ERROR_SUCCESS);

@@ -1,5 +1,7 @@
 #include "fileio.h"
 
+#include "win/hostfile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,72 +18,24 @@ std::string describe_errno(const std::string& what, const std::string& host_path
 }
 
 bool read_file(const std::string& host_path, std::string& content, std::string& error, bool* missing) {
-  if (missing) *missing = false;
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (missing && errno == ENOENT) *missing = true;
-    error = describe_errno("cannot open", host_path, errno);
-    return false;
-  }
-  content.clear();
-  char buf[65536];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) content.append(buf, static_cast<size_t>(n));
-  int err = errno;
-  ::close(fd);
-  if (n < 0) {
-    error = describe_errno("cannot read", host_path, err);
-    return false;
-  }
-  return true;
+  int err = win::host::read_all(host_path, content);
+  if (missing) *missing = err == ENOENT;
+  if (err) error = describe_errno("cannot read", host_path, err);
+  return err == 0;
 }
-
-namespace {
-bool fsync_folder_of(const std::string& host_path) {
-  auto slash = host_path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host_path.substr(0, slash));
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-}  // namespace
 
 bool write_file_atomic(const std::string& host_path, std::string_view content, mode_t mode, std::string& error,
                        bool durable, const char* fault) {
-  auto slash = host_path.rfind('/');
-  std::string tmp = host_path.substr(0, slash + 1) + ".vdstore-" + std::to_string(::getpid()) + "-" +
-                    host_path.substr(slash + 1);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = describe_errno("cannot create", tmp, errno);
-    return false;
-  }
-  bool ok = true;
-  int err = 0;
-  for (size_t done = 0; done < content.size();) {
-    ssize_t w = ::write(fd, content.data() + done, content.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      err = errno;
-      break;
-    }
-    done += static_cast<size_t>(w);
-  }
-  if (ok && ::fchmod(fd, mode) != 0) ok = false, err = errno;
-  if (ok && durable && ::fsync(fd) != 0) ok = false, err = errno;
-  ::close(fd);
-  if (ok && fault) fault_point(fault);
-  if (ok && ::rename(tmp.c_str(), host_path.c_str()) != 0) ok = false, err = errno;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    error = describe_errno("cannot write", host_path, err);
-    return false;
-  }
-  if (durable) fsync_folder_of(host_path);
-  return true;
+  win::host::AtomicWrite how;
+  how.mode = mode;
+  how.durable = durable;
+  if (fault) how.before_commit = [fault](int) {
+    fault_point(fault);
+    return true;
+  };
+  int err = win::host::write_atomic(host_path, content, how);
+  if (err) error = describe_errno("cannot write", host_path, err);
+  return err == 0;
 }
 
 bool make_dirs(const std::string& host_path, std::string& error) {
@@ -143,27 +97,9 @@ bool stamp_of(const std::string& host_path, Stamp& stamp) {
   return true;
 }
 
-FileLock::FileLock(const std::string& host_path, bool shared) {
-  int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error_ = describe_errno("cannot open the store lock", host_path, errno);
-    return;
-  }
-  while (::flock(fd, shared ? LOCK_SH : LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      error_ = describe_errno("cannot lock the store", host_path, errno);
-      ::close(fd);
-      return;
-    }
-  }
-  fd_ = fd;
-}
-
-FileLock::~FileLock() {
-  if (fd_ >= 0) {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-  }
+FileLock::FileLock(const std::string& host_path, bool shared)
+    : lock_(host_path, shared ? win::host::FileLock::Shared : win::host::FileLock::Exclusive) {
+  if (!lock_.locked()) error_ = describe_errno("cannot lock the store", host_path, lock_.error());
 }
 
 std::string new_uuid() {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "win/hostfile.h"
+
 namespace vdstore {
 void fault_point(const char* point);
 }
@@ -43,14 +45,11 @@ class FileLock {
  public:
   // `shared`: readers, who only need no writer in the middle of a change.
   FileLock(const std::string& host_path, bool shared);
-  ~FileLock();
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool locked() const { return fd_ >= 0; }
+  bool locked() const { return lock_.locked(); }
   const std::string& error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  win::host::FileLock lock_;
   std::string error_;
 };
 

@@ -1,0 +1,51 @@
+// Host files written whole or not at all, and locks shared by the processes of a machine root.
+// For the stand-ins' own stores (registry hives, clipboard, fault list, the product's repository).
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace win::host {
+
+// Writes every byte, retrying interrupted writes; false with errno set.
+bool write_all(int fd, const void* data, size_t size);
+// Reads a whole file; 0 or an errno value.
+int read_all(const std::string& path, std::string& content);
+
+struct AtomicWrite {
+  mode_t mode = 0644;
+  // fsync the file and its folder, so the new content survives the machine too.
+  bool durable = true;
+  // Runs on the written temporary file just before it replaces the old one; false (with errno
+  // set) abandons the write and leaves the old file.
+  std::function<bool(int fd)> before_commit;
+};
+
+// The temporary file that write_atomic uses for `path` on this thread.
+std::string temp_path_for(const std::string& path);
+
+// Writes beside the file, then renames over it: readers see the old file or the new one, never
+// a part. Returns 0 or an errno value; on failure the old file is untouched.
+int write_atomic(const std::string& path, std::string_view content, const AtomicWrite& how = {});
+
+// An flock on a lock file (created when missing), held for the object's life.
+class FileLock {
+ public:
+  enum Mode { Shared, Exclusive };
+  // `wait` false: give up at once when another process holds it (error() is EWOULDBLOCK).
+  FileLock(const std::string& path, Mode mode, bool wait = true);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool locked() const { return fd_ >= 0; }
+  int error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+}  // namespace win::host
