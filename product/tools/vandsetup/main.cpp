@@ -1,18 +1,24 @@
 // vandsetup: makes an installation of the product in the machine root (VD_MACHINE_ROOT) and the
 // repositories, views and files that a test or the demonstration asks for.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
+#include "win/machine.h"
+#include "win/winmodule.h"
 
 namespace {
 
 const char* kUsage =
     "usage: vandsetup <command> [arguments]\n"
-    "  install [-home <path>] [-help-launcher <host file>]\n"
+    "  install [-home <path>] [-help-launcher <host file>]   (the tools built beside vandsetup go to <home>\\bin)\n"
     "  mkvob <tag> [-replicas <a,b,...> [-local <replica>]] [-c <comment>]\n"
     "  mkview -dynamic <tag> [-vobs <a,b,...>]\n"
     "  mkview -snapshot <tag> <folder> [-vobs <a,b,...>]\n"
@@ -101,6 +107,68 @@ bool read_host(const std::string& path, std::string& content) {
   return ok;
 }
 
+// The automation component registers itself, from the product's bin folder when it is there,
+// else from beside the platform's libraries. A build without it installs without it.
+int register_automation(const std::string& home) {
+  constexpr HRESULT E_UNEXPECTED_HR = static_cast<HRESULT>(0x8000FFFFu);
+  HMODULE module = LoadLibraryA((home + "\\bin\\libvdautomation.so").c_str());
+  if (!module) module = LoadLibraryA("vdautomation.dll");
+  if (!module) {
+    std::fprintf(stderr, "vandsetup: warning: the automation component was not found (error %lu); not registered\n",
+                 static_cast<unsigned long>(GetLastError()));
+    return 0;
+  }
+  FARPROC proc = GetProcAddress(module, "DllRegisterServer");
+  HRESULT hr = proc ? reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(proc))() : E_UNEXPECTED_HR;
+  FreeLibrary(module);
+  if (hr < 0) {
+    std::fprintf(stderr, "vandsetup: cannot register the automation component (0x%08X)\n", static_cast<unsigned>(hr));
+    return 1;
+  }
+  return 0;
+}
+
+// The product's programs that the installation takes from the folder vandsetup was built in.
+const char* const kInstalledPrograms[] = {"vandtool",       "vanddlg",    "vandexplorer", "vandhistory",
+                                          "vanddescribe",   "vandvtree",  "vandfindco",   "vandviewupdate",
+                                          "vandmrgman",     "vandviewtool"};
+// Built as this program; installed as the product home's doc\help_start.topic.bat.
+const char* kHelpLauncherProgram = "vandhelp";
+
+std::string own_folder() {
+  std::vector<char> buf(4096);
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  std::string exe(buf.data(), static_cast<size_t>(n));
+  return exe.substr(0, exe.rfind('/'));
+}
+
+bool is_file(const std::string& host) { return ::access(host.c_str(), F_OK) == 0; }
+
+// Links each built program into <home>\bin (replacing an older link at once, never leaving the
+// name missing); a program not built is left out.
+bool link_programs(const std::string& home) {
+  const std::string from = own_folder();
+  const std::string bin = win::to_host_path(home + "\\" + vdstore::kBinFolder);
+  if (from.empty() || bin.empty()) {
+    std::fprintf(stderr, "vandsetup: cannot find the folder of the built programs or of %s\\bin\n", home.c_str());
+    return false;
+  }
+  for (const char* name : kInstalledPrograms) {
+    const std::string src = from + "/" + name;
+    if (!is_file(src)) continue;
+    const std::string dst = bin + "/" + name;
+    const std::string tmp = dst + ".new" + std::to_string(::getpid());
+    ::unlink(tmp.c_str());
+    if (::symlink(src.c_str(), tmp.c_str()) != 0 || ::rename(tmp.c_str(), dst.c_str()) != 0) {
+      std::fprintf(stderr, "vandsetup: cannot install %s in %s: %s\n", name, bin.c_str(), std::strerror(errno));
+      ::unlink(tmp.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 int usage() {
   std::fputs(kUsage, stderr);
   return 2;
@@ -112,8 +180,12 @@ int run(const std::string& command, const Args& a) {
     InstallOptions o;
     o.home = a.get("-home", kDefaultProductHome);
     o.help_launcher = a.get("-help-launcher");
+    if (o.help_launcher.empty() && is_file(own_folder() + "/" + kHelpLauncherProgram))
+      o.help_launcher = own_folder() + "/" + kHelpLauncherProgram;
     Result<Installation> r = Installation::create(o);
     if (!r) return report(r.status());
+    if (!link_programs(r->home())) return 1;
+    if (int rc = register_automation(r->home()); rc != 0) return rc;
     std::printf("installed in %s\n", r->home().c_str());
     return 0;
   }

@@ -1,0 +1,258 @@
+#include "cmd/cmd.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "cmd/listing.h"
+#include "view/view.h"
+#include "vob/objects.h"
+#include "win/machine.h"
+
+using ulmoratbs::Described;
+using ulmoratbs::fail;
+using ulmoratbs::fail_store;
+using ulmoratbs::faulted;
+using ulmoratbs::guarded;
+using namespace ulmora;
+
+static_assert(sizeof(cmd_catobj_t) == 2476);
+static_assert(offsetof(cmd_catobj_t, kind) == 2308 && offsetof(cmd_catobj_t, vob) == 2312 &&
+              offsetof(cmd_catobj_t, version_id) == 2336 && offsetof(cmd_catobj_t, branch) == 2340);
+
+namespace ulmoracmd {
+
+namespace {
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string listing_line(const Described& d, const std::string& shown) {
+  std::string line = d.row->ls_line;
+  replace_all(line, "{b}", "\\" + d.info.version.branch);
+  replace_all(line, "{v}", d.info.version.text());
+  replace_all(line, "{r}", "\\" + d.info.view.branch + "\\LATEST");
+  replace_all(line, "{p}", shown);
+  return line;
+}
+
+vdstore::Result<Listing> list_path(const std::string& path, const std::string& shown) {
+  vdstore::Result<Described> d = ulmoratbs::describe(path, true);
+  if (!d) return d.status();
+  if (d->state == PathState::OutsideView)
+    return vdstore::Status::failure(vdstore::ErrorKind::NotInView, "\"" + path + "\" is not in a view");
+  if (d->row->ls_kind == kFails)
+    return vdstore::Status::failure(vdstore::ErrorKind::NotElement, "cannot access \"" + path + "\": it does not exist");
+  Listing l;
+  l.kind = d->row->ls_kind;
+  l.flags = d->row->ls_flags | (d->directory ? ls_flag::kDirectory : 0);
+  l.line = listing_line(*d, shown);
+  l.path = std::move(*d);
+  return l;
+}
+
+}  // namespace ulmoracmd
+
+namespace {
+
+// Copies text into a fixed field; false when it does not fit.
+bool put_text(const std::string& text, char* field, size_t size) {
+  if (text.size() >= size) return false;
+  std::memcpy(field, text.c_str(), text.size() + 1);
+  return true;
+}
+
+const char* copy_to_area(stg_area* area, const std::string& text) {
+  char* p = static_cast<char*>(stg_alloc(area, text.size() + 1));
+  if (p) std::memcpy(p, text.c_str(), text.size() + 1);
+  return p;
+}
+
+struct Objects {
+  vob_handle_t vob = 0;
+  vob_oid_t element = 0;
+  vob_oid_t version = 0;
+  vob_oid_t branch = 0;
+};
+
+// The repository handle and the objects of an element's version at the path.
+Objects objects_of(const Described& d) {
+  Objects o;
+  if (!d.info.in_vob) return o;
+  o.vob = ulmoravob::open_repository(d.info.vob);
+  if (!d.info.element) return o;
+  ulmoravob::Object e;
+  e.kind = ulmoravob::Object::Kind::Element;
+  e.path = d.info.path;
+  e.view_uuid = d.info.view.uuid;
+  e.element_uuid = d.info.element_uuid;
+  e.directory = d.directory;
+  o.element = ulmoravob::object_id(o.vob, e);
+  ulmoravob::Object v = e;
+  v.kind = ulmoravob::Object::Kind::Version;
+  v.branch = d.info.version.branch;
+  v.number = d.info.checked_out ? ulmoravob::kCheckedOutVersion : d.info.version.number;
+  o.version = ulmoravob::object_id(o.vob, v);
+  ulmoravob::Object b;
+  b.kind = ulmoravob::Object::Kind::Branch;
+  b.path = d.info.path;
+  b.element_uuid = d.info.element_uuid;
+  b.branch = d.info.version.branch;
+  o.branch = ulmoravob::object_id(o.vob, b);
+  return o;
+}
+
+int resolve_failure(const char* path, const std::string& why) {
+  return fail(ERROR_BAD_PATHNAME, "Unable to resolve \"%s\": %s.", path, why.c_str());
+}
+
+}  // namespace
+
+extern "C" {
+
+int cmd_utl_get_view_info(const char* path, int flags, size_t root_size, char* root, size_t tag_size, char* tag,
+                          size_t storage_size, char* storage, int* snapshot, void* reserved, tbs_uuid_t* uuid) {
+  return guarded([&] {
+    if (faulted("cmd_utl_get_view_info")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    return view_get_view_info(path, flags, tag, tag_size, root, root_size, storage, storage_size, snapshot, reserved,
+                              uuid);
+  });
+}
+
+int cmd_utl_get_view_tag(const char* path, int flags, size_t size, char* tag) {
+  return guarded([&] {
+    if (tag && size) tag[0] = '\0';
+    if (!tag || !size) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    if (faulted("cmd_utl_get_view_tag")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    return view_get_view_info(path, flags, tag, size, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr);
+  });
+}
+
+int cmd_ls_get_list(const cmd_ls_request_t* request, const char* path, char* pname, vob_handle_t* vob,
+                    cmd_ls_entry_t** entry, int* count) {
+  return guarded([&] {
+    if (vob) *vob = 0;
+    if (entry) *entry = nullptr;
+    if (count) *count = 0;
+    if (pname) pname[0] = '\0';
+    if (!request || !request->area || !request->path || !entry) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    if (request->count != 1 || request->directory_itself != 1 || request->recurse != 0 || request->show_rule != 1)
+      return fail(ERROR_NOT_SUPPORTED, "the listing lists one path, a folder as itself, with its rule");
+    for (void* r : request->reserved)
+      if (r) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    if (faulted("cmd_ls_get_list")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    const std::string shown = path ? path : request->path;
+    vdstore::Result<ulmoracmd::Listing> l = ulmoracmd::list_path(request->path, shown);
+    if (!l) return fail_store(l.status());
+    if (pname && l->path.info.path.size() >= CMD_PNAME_SIZE)
+      return fail(ERROR_FILENAME_EXCED_RANGE, "the path \"%s\" is too long", request->path);
+    const Objects o = objects_of(l->path);
+    auto* e = static_cast<cmd_ls_entry_t*>(stg_alloc(request->area, sizeof(cmd_ls_entry_t)));
+    const char* name = copy_to_area(request->area, shown);
+    const char* line = copy_to_area(request->area, l->line);
+    if (!e || !name || !line) return fail(ERROR_NOT_ENOUGH_MEMORY, "no memory for the listing of \"%s\"", request->path);
+    e->kind = l->kind;
+    e->flags = l->flags;
+    e->vob = o.vob;
+    e->element = o.element;
+    e->version = o.version;
+    e->name = name;
+    e->line = line;
+    if (pname) std::memcpy(pname, l->path.info.path.c_str(), l->path.info.path.size() + 1);
+    if (vob) *vob = o.vob;
+    *entry = e;
+    if (count) *count = 1;
+    return 0;
+  });
+}
+
+int cmd_ls_get_ent_print_info(const cmd_ls_entry_t* entry, vob_oid_t* element, const char** line, int* kind,
+                              uint32_t* flags) {
+  return guarded([&] {
+    if (!entry) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    if (faulted("cmd_ls_get_ent_print_info")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    if (element) *element = entry->element;
+    if (line) *line = entry->line;
+    if (kind) *kind = entry->kind;
+    if (flags) *flags = entry->flags;
+    return 0;
+  });
+}
+
+int cmd_resolve_catobj(const char* path, int /*flags*/, int /*reserved1*/, int what, int /*reserved2*/,
+                       cmd_catobj_t* record) {
+  return guarded([&] {
+    if (!path || !record) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    std::memset(record, 0, sizeof *record);
+    record->version_number = -1;
+    if (faulted("cmd_resolve_catobj")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    vdstore::Result<Described> dr = ulmoratbs::describe(path, false);
+    if (!dr) {
+      fail_store(dr.status());
+      return resolve_failure(path, "the repository could not be read");
+    }
+    const Described& d = *dr;
+    if (d.state == PathState::OutsideView) return resolve_failure(path, "it is not in a view");
+    const int kind = d.row->object_kind[d.column];
+    if (kind == kFails) return resolve_failure(path, "it does not exist");
+    const bool vob_object = d.info.element;
+    if (!(what & (vob_object ? CMD_RESOLVE_VOB_OBJECTS : CMD_RESOLVE_VIEW_OBJECTS)))
+      return resolve_failure(path, vob_object ? "it is a repository object" : "it is not a repository object");
+    cmd_catobj_t r{};
+    r.kind = d.directory && vob_object && !d.info.hijacked ? object::kDirectoryVersion : kind;
+    r.directory = d.directory;
+    r.version_number = -1;
+    std::string name = d.info.path;
+    if (vob_object) {
+      const std::string version =
+          d.info.checked_out ? "\\" + d.info.version.branch + "\\CHECKEDOUT" : d.info.version.text();
+      name += "@@" + version;
+      if (!put_text(version, r.version, sizeof r.version) ||
+          !put_text(d.info.version.branch, r.branch_name, sizeof r.branch_name))
+        return resolve_failure(path, "its version name is too long");
+      ulmoratbs::uuid_from_text(d.info.element_uuid, &r.element_uuid);
+      r.version_number = d.info.checked_out ? -1 : d.info.version.number;
+      r.checked_out = d.info.checked_out;
+    }
+    if (!put_text(name, r.pname, sizeof r.pname) || !put_text(d.info.view.tag, r.view_tag, sizeof r.view_tag) ||
+        !put_text(d.info.in_vob ? d.info.vob.tag : std::string(), r.vob_tag, sizeof r.vob_tag))
+      return resolve_failure(path, "its name is too long");
+    ulmoratbs::uuid_from_text(d.info.view.uuid, &r.view);
+    if (d.info.in_vob) ulmoratbs::uuid_from_text(d.info.vob.uuid, &r.vob_uuid);
+    const Objects o = objects_of(d);
+    r.vob = o.vob;
+    r.element = o.element;
+    r.version_id = o.version;
+    r.branch = o.branch;
+    *record = r;
+    return 0;
+  });
+}
+
+int cmd_resolve_ws_obj(const char* path, int32_t* modified, int32_t* loaded, vob_handle_t* vob, vob_oid_t* version,
+                       vob_oid_t* branch, int32_t* kind, int /*reserved1*/, int /*reserved2*/) {
+  return guarded([&] {
+    if (modified) *modified = 0;
+    if (loaded) *loaded = 0;
+    if (!path) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    if (faulted("cmd_resolve_ws_obj")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    cmd_catobj_t r;
+    if (int rc = cmd_resolve_catobj(path, 1, 0, CMD_RESOLVE_VOB_OBJECTS, 0, &r)) return rc;
+    vdstore::Result<Described> d = ulmoratbs::describe(path, false);
+    if (!d) return fail_store(d.status());
+    if (d->info.view.kind != vdstore::ViewKind::Snapshot)
+      return fail(ERROR_BAD_PATHNAME, "\"%s\" is not in a snapshot view", path);
+    if (modified) *modified = d->info.hijacked;
+    if (loaded) *loaded = d->info.loaded;
+    if (vob) *vob = r.vob;
+    if (version) *version = r.version_id;
+    if (branch) *branch = r.branch;
+    if (kind) *kind = r.kind;
+    return 0;
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,159 @@
+// Shared by the engine's tests: an installation with a repository "src" (dir\a.c, dir\b.c), a
+// dynamic view "dev" and a snapshot view "dev_sv" in C:\snap\dev_sv; and two ways to run a
+// subcommand: cmdsyn_execv in this process, and vandtool in a child process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cmdsyn/cmdsyn.h"
+#include "ks/imsg.h"
+#include "ks/stg.h"
+#include "testsupport/machine_root.h"
+#include "vdstore/installation.h"
+#include "vdstore/store.h"
+#include "win/machine.h"
+#include "win/winfile.h"
+
+extern char** environ;
+
+namespace cmdsyn_test {
+
+inline const char* kDir = "M:\\dev\\src\\dir";
+inline const char* kFileA = "M:\\dev\\src\\dir\\a.c";
+inline const char* kFileB = "M:\\dev\\src\\dir\\b.c";
+inline const char* kSnapRoot = "C:\\snap\\dev_sv";
+
+struct Outcome {
+  int rc = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Outcome& r) {
+  return os << "rc " << r.rc << "\n--- out ---\n" << r.out << "--- err ---\n" << r.err;
+}
+
+// Collects the engine's output for the length of one call.
+class Capture {
+ public:
+  Capture() : r_(imsg_redirect_output(&append, &out, &append, &err)) {}
+  ~Capture() {
+    if (r_) imsg_withdraw_redirect(r_);
+  }
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+  std::string out, err;
+
+ private:
+  static void append(void* context, const char* text) { *static_cast<std::string*>(context) += text; }
+  imsg_redirection_t* r_;
+};
+
+inline Outcome run_engine(const std::vector<std::string>& args) {
+  std::vector<std::string> words{""};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  stg_area* area = stg_create_area(2048);
+  Outcome r;
+  {
+    Capture c;
+    r.rc = cmdsyn_execv(static_cast<int>(words.size()), argv.data(), area);
+    r.out = c.out;
+    r.err = c.err;
+  }
+  stg_delete_area(&area);
+  return r;
+}
+
+inline std::string read_host(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A program of the build, with this test's environment (its machine root included); standard
+// output and error are collected.
+inline Outcome run_program(const std::string& name, const std::vector<std::string>& args,
+                       const std::string& host_cwd = {}) {
+  static int serial = 0;
+  const std::string scratch = testsupport::machine_root().scratch("run" + std::to_string(++serial));
+  const std::string out_path = scratch + "/out", err_path = scratch + "/err";
+  std::string path = testsupport::build_bin_dir() + "/" + name;
+  std::vector<std::string> words{name};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!host_cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, host_cwd.c_str());
+  pid_t pid = -1;
+  Outcome r;
+  int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    r.err = "cannot start " + path;
+    return r;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid) r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = read_host(out_path);
+  r.err = read_host(err_path);
+  return r;
+}
+
+inline Outcome run_tool(const std::vector<std::string>& args, const std::string& host_cwd = {}) {
+  return run_program("vandtool", args, host_cwd);
+}
+
+inline std::string read_win(const std::string& path) {
+  std::string content;
+  if (!win::read_file(path.c_str(), content)) return "<unreadable>";
+  return content;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vdstore::Result<vdstore::Installation> inst = vdstore::Installation::create();
+    ASSERT_TRUE(inst.ok()) << inst.message();
+    home = inst->home();
+    vdstore::Result<vdstore::Store> s = vdstore::Store::open(home);
+    ASSERT_TRUE(s.ok()) << s.message();
+    store.emplace(*s);
+    ASSERT_TRUE(store->make_vob("src").ok());
+    ASSERT_TRUE(store->make_view("dev").ok());
+    vdstore::Status added = store->add_files("src", {{"dir\\a.c", "alpha\n"}, {"dir\\b.c", "beta\n"}}, "first");
+    ASSERT_TRUE(added.ok()) << added.message();
+    vdstore::MakeViewOptions snap;
+    snap.kind = vdstore::ViewKind::Snapshot;
+    snap.root = kSnapRoot;
+    vdstore::Result<vdstore::ViewInfo> v = store->make_view("dev_sv", snap);
+    ASSERT_TRUE(v.ok()) << v.message();
+  }
+
+  vdstore::PathInfo describe(const std::string& path) {
+    vdstore::Result<vdstore::PathInfo> r = store->describe(path);
+    EXPECT_TRUE(r.ok()) << path << ": " << r.message();
+    return r.ok() ? *r : vdstore::PathInfo{};
+  }
+
+  std::string home;
+  std::optional<vdstore::Store> store;
+};
+
+}  // namespace cmdsyn_test

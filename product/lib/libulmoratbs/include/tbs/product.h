@@ -1,0 +1,59 @@
+// Shared by the product's libraries (C++ side): the installed store, uuids as text, failures
+// reported through the message facility, and the fault switch.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tbs/tbs.h"
+#include "ulmora/states.h"
+#include "win/wintypes.h"
+#include "vdstore/store.h"
+
+namespace ulmoratbs {
+
+// Registry value of tbs_zelk_ws_flags, below vdstore::kProductKey.
+inline constexpr const char* kZelkWsFlagsValue = "ZelkWsFlags";
+
+// The store of the installation that the registry names; one per process and product home.
+vdstore::Result<vdstore::Store> store();
+
+bool uuid_from_text(std::string_view text, tbs_uuid_t* out);
+std::string uuid_text(const tbs_uuid_t& uuid);
+
+// A path as the store sees it, and its row of the state table.
+struct Described {
+  vdstore::PathInfo info;
+  ulmora::PathState state = ulmora::PathState::OutsideView;
+  const ulmora::StateRow* row = nullptr;
+  int column = 0;          // of the two-column entries
+  bool directory = false;  // a folder (elements by their kind, the rest as on disk)
+};
+// With `elsewhere`, check-outs of other views are looked up (an extra read of the store).
+vdstore::Result<Described> describe(const std::string& path, bool elsewhere);
+
+// Prints the explanation as an error message of the message facility and returns code.
+int fail(int code, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+// The Windows error code for a failure of the store.
+int error_code(const vdstore::Status& status);
+// As fail, with the store's message.
+int fail_store(const vdstore::Status& status);
+
+// Runs the body of a C export: no exception leaves it (memory exhaustion becomes a code).
+template <class F>
+int guarded(F&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return 8;  // ERROR_NOT_ENOUGH_MEMORY
+  }
+}
+
+// The fault switch for `call` is on: the call fails with ERROR_INVALID_FUNCTION after saying so.
+bool faulted(const char* call);
+
+}  // namespace ulmoratbs

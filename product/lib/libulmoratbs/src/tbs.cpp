@@ -1,0 +1,188 @@
+#include "tbs/tbs.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include "ks/imsg.h"
+#include "tbs/product.h"
+#include "vdstore/installation.h"
+#include "win/machine.h"
+#include "win/winfile.h"
+#include "win/winreg.h"
+
+extern "C" const tbs_uuid_t TBS_UUID_NULL = {};
+
+namespace ulmoratbs {
+
+vdstore::Result<vdstore::Store> store() {
+  static std::mutex mu;
+  static std::optional<vdstore::Store> cached;
+  static std::string cached_home;
+  const std::string home = vdstore::installed_product_home();
+  if (home.empty())
+    return vdstore::Status::failure(vdstore::ErrorKind::NotFound, "the product is not installed");
+  std::lock_guard lock(mu);
+  if (cached && win::iequals(cached_home, home)) return *cached;
+  vdstore::Result<vdstore::Store> s = vdstore::Store::open(home);
+  if (!s) return s;
+  cached = *s;
+  cached_home = home;
+  return s;
+}
+
+vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
+  vdstore::Result<vdstore::Store> s = store();
+  if (!s) return s.status();
+  vdstore::Result<vdstore::PathInfo> info = s->describe(path);
+  if (!info) return info.status();
+  Described d;
+  d.info = std::move(*info);
+  bool other = false;
+  if (elsewhere && d.info.element && !d.info.checked_out) {
+    vdstore::Result<std::vector<vdstore::CheckoutInfo>> cos = s->checkouts(d.info.path);
+    if (!cos) return cos.status();
+    for (const auto& co : *cos) other = other || co.view_uuid != d.info.view.uuid;
+  }
+  d.state = ulmora::classify(d.info, other);
+  d.row = &ulmora::state_row(d.state);
+  d.column = ulmora::view_column(d.info);
+  bool on_disk_dir = false;
+  if (d.info.exists && !d.info.element) {
+    const DWORD a = GetFileAttributesA(d.info.path.c_str());
+    on_disk_dir = a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  d.directory = ulmora::is_directory(d.info, on_disk_dir);
+  return d;
+}
+
+bool uuid_from_text(std::string_view text, tbs_uuid_t* out) {
+  tbs_uuid_t u{};
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '-') {
+      if (i != 8 && i != 13 && i != 18 && i != 23) return false;
+      continue;
+    }
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else return false;
+    if (n >= 32) return false;
+    u.bytes[n / 2] = static_cast<unsigned char>(u.bytes[n / 2] | (n % 2 ? v : v << 4));
+    ++n;
+  }
+  if (n != 32 || text.size() != 36) return false;
+  *out = u;
+  return true;
+}
+
+std::string uuid_text(const tbs_uuid_t& uuid) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) s += '-';
+    s += digits[uuid.bytes[i] >> 4];
+    s += digits[uuid.bytes[i] & 0xf];
+  }
+  return s;
+}
+
+int fail(int code, const char* format, ...) {
+  char text[2048];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  imsg_error("%s", text);
+  return code;
+}
+
+int error_code(const vdstore::Status& status) {
+  using vdstore::ErrorKind;
+  switch (status.kind()) {
+    case ErrorKind::None: return ERROR_SUCCESS;
+    case ErrorKind::NotFound: return ERROR_FILE_NOT_FOUND;
+    case ErrorKind::AlreadyExists: return ERROR_ALREADY_EXISTS;
+    case ErrorKind::NotInView: return ERROR_BAD_PATHNAME;
+    case ErrorKind::NotElement: return ERROR_FILE_NOT_FOUND;
+    case ErrorKind::Invalid: return ERROR_INVALID_PARAMETER;
+    case ErrorKind::Io: return ERROR_CANTREAD;
+    case ErrorKind::Corrupt: return ERROR_INVALID_DATA;
+    default: return ERROR_ACCESS_DENIED;
+  }
+}
+
+int fail_store(const vdstore::Status& status) {
+  return fail(error_code(status), "%s", status.message().c_str());
+}
+
+bool faulted(const char* call) {
+  if (!win::fault_active(call)) return false;
+  fail(ERROR_INVALID_FUNCTION, "%s: the operation failed", call);
+  return true;
+}
+
+}  // namespace ulmoratbs
+
+using namespace ulmoratbs;
+
+extern "C" {
+
+int tbs_uuid_eq(const tbs_uuid_t* a, const tbs_uuid_t* b) {
+  if (!a) a = &TBS_UUID_NULL;
+  if (!b) b = &TBS_UUID_NULL;
+  return std::memcmp(a->bytes, b->bytes, sizeof a->bytes) == 0;
+}
+
+int tbs_product_log_dir(const char* name, char* buffer, size_t size) {
+  if (buffer && size) buffer[0] = '\0';
+  if (!buffer || size == 0) return ERROR_INVALID_PARAMETER;
+  if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
+      std::strpbrk(name, "\\/:"))
+    return ERROR_INVALID_NAME;
+  const std::string home = vdstore::installed_product_home();
+  if (home.empty()) return ERROR_FILE_NOT_FOUND;
+  const std::string path = home + "\\" + vdstore::kLogFolder + "\\" + name;
+  if (path.size() >= size) return ERROR_INSUFFICIENT_BUFFER;
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return 0;
+}
+
+int tbs_get_fstat_db(const char* path, int /*flags*/, tbs_fstat_t* fstat, uint32_t* type) {
+  if (!path || !fstat) return ERROR_INVALID_PARAMETER;
+  if (faulted("tbs_get_fstat_db")) return ERROR_INVALID_FUNCTION;
+  const std::string host = win::to_host_path(path);
+  if (host.empty()) return ERROR_PATH_NOT_FOUND;
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return static_cast<int>(win::error_from_errno(errno));
+  const DWORD attributes = GetFileAttributesA(path);
+  tbs_fstat_t f{};
+  f.type = S_ISDIR(st.st_mode) ? TBS_FTYPE_DIRECTORY : TBS_FTYPE_FILE;
+  f.attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
+  f.size = static_cast<uint64_t>(st.st_size);
+  f.mtime = st.st_mtim.tv_sec;
+  f.mtime_ns = st.st_mtim.tv_nsec;
+  *fstat = f;
+  if (type) *type = f.type;
+  return 0;
+}
+
+uint32_t tbs_zelk_ws_flags(void) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, vdstore::kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  DWORD value = 0, type = 0, bytes = sizeof value;
+  const LSTATUS rc =
+      RegQueryValueExA(key, kZelkWsFlagsValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_DWORD || bytes != sizeof value) return 0;
+  return value;
+}
+
+}  // extern "C"

@@ -1,0 +1,483 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "ks/fileutl.h"
+#include "vdstore/installation.h"
+#include "view_internal.h"
+#include "win/machine.h"
+#include "win/winfile.h"
+#include "win/winreg.h"
+
+using ulmoratbs::Described;
+using ulmoratbs::fail;
+using ulmoratbs::fail_store;
+using ulmoratbs::faulted;
+using ulmoratbs::guarded;
+using namespace ulmora;
+
+namespace ulmoraview {
+
+vdstore::Result<vdstore::ViewInfo> view_by_uuid(const std::string& uuid) {
+  vdstore::Result<vdstore::Store> s = ulmoratbs::store();
+  if (!s) return s.status();
+  vdstore::Result<std::vector<vdstore::ViewInfo>> views = s->views();
+  if (!views) return views.status();
+  for (const auto& v : *views)
+    if (v.uuid == uuid) return v;
+  return vdstore::Status::failure(vdstore::ErrorKind::NotFound, "there is no view with the uuid " + uuid);
+}
+
+}  // namespace ulmoraview
+
+using namespace ulmoraview;
+
+namespace {
+
+constexpr int kNoVersion = -1;
+
+int not_in_view(const std::string& path) {
+  return fail(ERROR_BAD_PATHNAME, "\"%s\" is not in a view", path.c_str());
+}
+
+std::string storage_folder(const vdstore::Store& s) { return s.home() + "\\" + vdstore::kStoreFolder; }
+
+// ---- Names hidden in a view. ----
+
+std::string whiteout_key(const std::string& view_uuid) {
+  return std::string(vdstore::kProductKey) + "\\WhiteOuts\\" + view_uuid;
+}
+
+class Key {
+ public:
+  ~Key() {
+    if (key_) RegCloseKey(key_);
+  }
+  PHKEY out() { return &key_; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+bool is_hidden(const vdstore::PathInfo& info) {
+  Key key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, whiteout_key(info.view.uuid).c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
+    return false;
+  return RegQueryValueExA(key.get(), win::fold_case(info.view_relative).c_str(), nullptr, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS;
+}
+
+// The hidden names of a view (as the store spells them below the view root).
+std::vector<std::string> hidden_names(const std::string& view_uuid) {
+  std::vector<std::string> names;
+  Key key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, whiteout_key(view_uuid).c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
+    return names;
+  for (DWORD i = 0;; ++i) {
+    char name[VIEW_PNAME_SIZE];
+    char data[VIEW_PNAME_SIZE];
+    DWORD name_chars = sizeof name, data_bytes = sizeof data, type = 0;
+    const LSTATUS rc = RegEnumValueA(key.get(), i, name, &name_chars, nullptr, &type,
+                                     reinterpret_cast<BYTE*>(data), &data_bytes);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc != ERROR_SUCCESS || type != REG_SZ) continue;
+    names.emplace_back(data, strnlen(data, data_bytes));
+  }
+  return names;
+}
+
+// ---- Directory-entry records. ----
+
+struct Record {
+  int kind = 0;
+  uint32_t flags = 0;
+};
+
+// The records of one name, from the state table.
+std::vector<Record> records_of(const Described& d, bool hidden) {
+  std::vector<Record> out;
+  const uint32_t dir = d.directory ? entry_flag::kDirectory : 0;
+  if (hidden) {
+    out.push_back({kind::kWhiteOut, entry_flag::kEclipses | entry_flag::kWhiteOut | dir});
+    out.push_back({kind::kVersion, dir});
+    return out;
+  }
+  const StateRow& row = *d.row;
+  const int kind = row.entry_kind[d.column];
+  if (kind == kFails) return out;
+  if (row.leading_entry_kind) out.push_back({row.leading_entry_kind, row.leading_entry_flags | dir});
+  out.push_back({kind, row.entry_flags | dir});
+  return out;
+}
+
+void put(unsigned char* at, const void* value, size_t bytes) { std::memcpy(at, value, bytes); }
+
+// Writes the records of one name at buffer + offset; false (nothing written) when they do not fit.
+bool write_records(const Described& d, const std::vector<Record>& records, const std::string& name, uint64_t cookie,
+                   unsigned char* buffer, size_t size, size_t& offset) {
+  const size_t len = VIEW_DIRENT_SIZE(name.size());
+  if (offset + len * records.size() > size) return false;
+  tbs_uuid_t object{};
+  if (d.info.element) ulmoratbs::uuid_from_text(d.info.element_uuid, &object);
+  tbs_fstat_t st{};
+  const bool on_disk = d.info.exists && tbs_get_fstat_db(d.info.path.c_str(), 0, &st, nullptr) == 0;
+  const int32_t version = d.info.element ? d.info.version.number : kNoVersion;
+  const uint16_t name_length = static_cast<uint16_t>(name.size());
+  for (const Record& r : records) {
+    unsigned char* at = buffer + offset;
+    std::memset(at, 0, len);
+    const uint32_t kind = static_cast<uint32_t>(r.kind);
+    const uint64_t element = d.info.element ? d.info.element_id : 0;
+    const uint32_t attributes = on_disk ? st.attributes : 0;
+    const uint64_t bytes = on_disk ? st.size : 0;
+    put(at + offsetof(view_dirent_t, kind), &kind, 4);
+    put(at + offsetof(view_dirent_t, flags), &r.flags, 4);
+    put(at + offsetof(view_dirent_t, cookie), &cookie, 8);
+    put(at + offsetof(view_dirent_t, object), &object, 16);
+    put(at + offsetof(view_dirent_t, element), &element, 8);
+    put(at + offsetof(view_dirent_t, version), &version, 4);
+    put(at + offsetof(view_dirent_t, attributes), &attributes, 4);
+    put(at + offsetof(view_dirent_t, size), &bytes, 8);
+    put(at + offsetof(view_dirent_t, name_length), &name_length, 2);
+    std::memcpy(at + VIEW_DIRENT_NAME_OFFSET, name.data(), name.size());
+    offset += len;
+  }
+  return true;
+}
+
+static_assert(offsetof(view_dirent_t, name_length) == 56 && offsetof(view_dirent_t, name) == VIEW_DIRENT_NAME_OFFSET);
+// The name and its NUL always fit the record.
+static_assert(VIEW_DIRENT_SIZE(0) >= VIEW_DIRENT_NAME_OFFSET + 1 && VIEW_DIRENT_SIZE(5) >= VIEW_DIRENT_NAME_OFFSET + 6);
+
+// Names of a folder of a view: those on disk and those hidden in it, in name order.
+std::vector<std::string> folder_names(const Described& dir) {
+  std::map<std::string, std::string> names;  // by folded name
+  WIN32_FIND_DATAA fd;
+  const std::string pattern = dir.info.path + "\\*";
+  HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string n = fd.cFileName;
+      if (n != "." && n != "..") names.emplace(win::fold_case(n), n);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  const std::string prefix = win::fold_case(dir.info.view_relative) + "\\";
+  for (const auto& rel : hidden_names(dir.info.view.uuid)) {
+    const std::string folded = win::fold_case(rel);
+    if (folded.size() > prefix.size() && folded.compare(0, prefix.size(), prefix) == 0 &&
+        folded.find('\\', prefix.size()) == std::string::npos) {
+      const std::string leaf = rel.substr(prefix.size());
+      names.emplace(win::fold_case(leaf), leaf);
+    }
+  }
+  std::vector<std::string> out;
+  for (auto& [folded, n] : names) out.push_back(n);
+  return out;
+}
+
+bool is_leaf_name(const char* leaf) {
+  return leaf && *leaf && std::strcmp(leaf, ".") != 0 && std::strcmp(leaf, "..") != 0 && !std::strpbrk(leaf, "\\/:");
+}
+
+// The view handle, the folder handle and the name agree with each other.
+int check_dir(view_handle_t* view, const view_fhandle_t* dir) {
+  if (!view || !dir) return ERROR_INVALID_PARAMETER;
+  if (!tbs_uuid_eq(&view->uuid, &dir->view))
+    return fail(ERROR_INVALID_PARAMETER, "the folder \"%.*s\" is not in the view %s", VIEW_PNAME_SIZE, dir->pname,
+                view->info.tag.c_str());
+  if (!memchr(dir->pname, '\0', sizeof dir->pname)) return ERROR_INVALID_PARAMETER;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int view_get_view_info(const char* path, int /*flags*/, char* tag, size_t tag_size, char* root, size_t root_size,
+                       char* storage, size_t storage_size, int* snapshot, void* /*reserved*/, tbs_uuid_t* uuid) {
+  return guarded([&] {
+    if (!path) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    if (faulted("view_get_view_info")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    vdstore::Result<vdstore::Store> s = ulmoratbs::store();
+    if (!s) return fail_store(s.status());
+    vdstore::Result<vdstore::PathInfo> info = s->describe(path);
+    if (!info) return fail_store(info.status());
+    if (!info->in_view) return not_in_view(path);
+    const vdstore::ViewInfo& v = info->view;
+    if ((tag && !copy_text(v.tag, tag, tag_size)) || (root && !copy_text(v.root, root, root_size)) ||
+        (storage && !copy_text(storage_folder(*s), storage, storage_size)))
+      return fail(ERROR_INSUFFICIENT_BUFFER, "the information of view %s does not fit the buffers given", v.tag.c_str());
+    if (snapshot) *snapshot = v.kind == vdstore::ViewKind::Snapshot;
+    if (uuid && !ulmoratbs::uuid_from_text(v.uuid, uuid))
+      return fail(ERROR_INVALID_DATA, "view %s has a bad uuid", v.tag.c_str());
+    return 0;
+  });
+}
+
+int view_get_handle_by_uuid(const tbs_uuid_t* uuid, const char* tag, const char* storage, int /*flags*/,
+                            view_handle_t** view) {
+  return guarded([&] {
+    if (!uuid || !view) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    *view = nullptr;
+    if (faulted("view_get_handle_by_uuid")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    const std::string text = ulmoratbs::uuid_text(*uuid);
+    vdstore::Result<vdstore::ViewInfo> v = view_by_uuid(text);
+    if (!v) return fail_store(v.status());
+    if (tag && *tag && !win::iequals(tag, v->tag))
+      return fail(ERROR_INVALID_PARAMETER, "the view %s has the tag %s, not %s", text.c_str(), v->tag.c_str(), tag);
+    if (storage && *storage) {
+      vdstore::Result<vdstore::Store> s = ulmoratbs::store();
+      if (!s) return fail_store(s.status());
+      if (!win::iequals(storage, storage_folder(*s)))
+        return fail(ERROR_PATH_NOT_FOUND, "the storage \"%s\" of view %s cannot be reached", storage, v->tag.c_str());
+    }
+    *view = new view_handle{*v, *uuid};
+    return 0;
+  });
+}
+
+int view_get_handle_by_tag(const char* tag, int /*flags*/, view_handle_t** view) {
+  return guarded([&] {
+    if (!tag || !view) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    *view = nullptr;
+    if (faulted("view_get_handle_by_tag")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    vdstore::Result<vdstore::Store> s = ulmoratbs::store();
+    if (!s) return fail_store(s.status());
+    vdstore::Result<vdstore::ViewInfo> v = s->find_view(tag);
+    if (!v) return fail_store(v.status());
+    tbs_uuid_t u;
+    if (!ulmoratbs::uuid_from_text(v->uuid, &u)) return fail(ERROR_INVALID_DATA, "view %s has a bad uuid", tag);
+    *view = new view_handle{*v, u};
+    return 0;
+  });
+}
+
+void view_free_handle(view_handle_t* view) { delete view; }
+
+int view_get_fhandle(const char* path, int flags, view_fhandle_t* fhandle) {
+  return guarded([&] {
+    if (!path || !fhandle) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    std::memset(fhandle, 0, sizeof *fhandle);
+    if (faulted("view_get_fhandle")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    vdstore::Result<Described> d = ulmoratbs::describe(path, false);
+    if (!d) return fail_store(d.status());
+    if (!d->info.in_view) return not_in_view(path);
+    if (d->state == PathState::Missing) return fail(ERROR_FILE_NOT_FOUND, "\"%s\" does not exist", path);
+    if ((flags & VIEW_FH_DIRECTORY) && !d->directory) return fail(ERROR_DIRECTORY, "\"%s\" is not a folder", path);
+    view_fhandle_t fh{};
+    ulmoratbs::uuid_from_text(d->info.view.uuid, &fh.view);
+    if (d->info.in_vob) ulmoratbs::uuid_from_text(d->info.vob.uuid, &fh.vob);
+    fh.element = d->info.element ? d->info.element_id : 0;
+    if (!copy_text(d->info.path, fh.pname, sizeof fh.pname))
+      return fail(ERROR_FILENAME_EXCED_RANGE, "the path \"%s\" is too long", path);
+    *fhandle = fh;
+    return 0;
+  });
+}
+
+int view_get_xstat(const char* path, int /*flags*/, view_xstat_t* xstat, tbs_fstat_t* fstat, view_version_t* version,
+                   tbs_uuid_t* uuid, view_fhandle_t* fhandle) {
+  return guarded([&] {
+    if (!path) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    if (faulted("view_get_xstat")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    vdstore::Result<Described> dr = ulmoratbs::describe(path, false);
+    if (!dr) return fail_store(dr.status());
+    const Described& d = *dr;
+    if (!d.info.in_view) return not_in_view(path);
+    const StateRow& row = *d.row;
+    tbs_uuid_t view_uuid{};
+    if (!ulmoratbs::uuid_from_text(d.info.view.uuid, &view_uuid))
+      return fail(ERROR_INVALID_DATA, "view %s has a bad uuid", d.info.view.tag.c_str());
+    if (xstat) {
+      view_xstat_t x{};
+      x.kind = row.xstat_kind[d.column];
+      x.flags = row.entry_flags | (row.leading_entry_flags & ~entry_flag::kEclipses) |
+                (d.directory ? entry_flag::kDirectory : 0);
+      x.view = view_uuid;
+      if (!d.info.element || !ulmoratbs::uuid_from_text(d.info.element_uuid, &x.object)) x.object = view_uuid;
+      x.element = d.info.element ? d.info.element_id : 0;
+      *xstat = x;
+    }
+    if (fstat) {
+      tbs_fstat_t f{};
+      if (d.info.exists && tbs_get_fstat_db(d.info.path.c_str(), 0, &f, nullptr) != 0) f = {};
+      *fstat = f;
+    }
+    if (version) {
+      view_version_t v{};
+      v.number = d.info.element ? d.info.version.number : kNoVersion;
+      v.checked_out = d.info.checked_out;
+      if (d.info.element &&
+          (!copy_text(d.info.version.branch, v.branch, sizeof v.branch) ||
+           !copy_text(d.info.version.text(), v.text, sizeof v.text)))
+        return fail(ERROR_INSUFFICIENT_BUFFER, "the version name of \"%s\" is too long", path);
+      *version = v;
+    }
+    if (uuid) *uuid = view_uuid;
+    if (fhandle) {
+      view_fhandle_t fh{};
+      fh.view = view_uuid;
+      if (d.info.in_vob) ulmoratbs::uuid_from_text(d.info.vob.uuid, &fh.vob);
+      fh.element = d.info.element ? d.info.element_id : 0;
+      if (!copy_text(d.info.path, fh.pname, sizeof fh.pname))
+        return fail(ERROR_FILENAME_EXCED_RANGE, "the path \"%s\" is too long", path);
+      *fhandle = fh;
+    }
+    return 0;
+  });
+}
+
+int view_readdir_ext(view_handle_t* view, const view_fhandle_t* dir, uint64_t cookie, const char* name, int mode,
+                     size_t size, uint64_t* next_cookie, size_t* bytes, int* eof, void* buffer) {
+  return guarded([&] {
+    if (bytes) *bytes = 0;
+    if (next_cookie) *next_cookie = cookie;
+    if (eof) *eof = 0;
+    if (!buffer || !bytes) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    if (int rc = check_dir(view, dir)) return rc;
+    if (faulted("view_readdir_ext")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    vdstore::Result<Described> folder = ulmoratbs::describe(dir->pname, false);
+    if (!folder) return fail_store(folder.status());
+    if (!folder->info.in_view || folder->info.view.uuid != view->info.uuid || !folder->directory)
+      return fail(ERROR_DIRECTORY, "\"%s\" is no longer a folder of view %s", dir->pname, view->info.tag.c_str());
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t offset = 0;
+    if (mode == VIEW_READDIR_NAME) {
+      if (!name || !(std::strcmp(name, ".") == 0 || is_leaf_name(name)))
+        return fail(ERROR_INVALID_NAME, "\"%s\" is not a name in a folder", name ? name : "");
+      const bool self = std::strcmp(name, ".") == 0;
+      vdstore::Result<Described> d =
+          self ? ulmoratbs::describe(dir->pname, true) : ulmoratbs::describe(std::string(dir->pname) + "\\" + name, true);
+      if (!d) return fail_store(d.status());
+      const bool hidden = d->state == PathState::Missing && d->info.element && is_hidden(d->info);
+      const std::vector<Record> records = records_of(*d, hidden);
+      if (!records.empty() && !write_records(*d, records, name, 0, out, size, offset))
+        return fail(ERROR_INSUFFICIENT_BUFFER, "the entry of \"%s\" does not fit %zu bytes", name, size);
+      *bytes = offset;
+      if (eof) *eof = 1;
+      if (next_cookie) *next_cookie = 0;
+      return 0;
+    }
+    if (mode != VIEW_READDIR_ALL) return fail(ERROR_INVALID_PARAMETER, "%d is not a listing mode", mode);
+    const std::vector<std::string> names = folder_names(*folder);
+    uint64_t i = cookie;
+    for (; i < names.size(); ++i) {
+      if (names[i].size() > 0xffff) return fail(ERROR_FILENAME_EXCED_RANGE, "a name in \"%s\" is too long", dir->pname);
+      vdstore::Result<Described> d = ulmoratbs::describe(folder->info.path + "\\" + names[i], true);
+      if (!d) return fail_store(d.status());
+      const bool hidden = d->state == PathState::Missing && d->info.element && is_hidden(d->info);
+      const std::vector<Record> records = records_of(*d, hidden);
+      if (records.empty()) continue;
+      if (!write_records(*d, records, names[i], i + 1, out, size, offset)) {
+        if (offset == 0)
+          return fail(ERROR_INSUFFICIENT_BUFFER, "the entry of \"%s\" does not fit %zu bytes", names[i].c_str(), size);
+        break;
+      }
+    }
+    *bytes = offset;
+    if (next_cookie) *next_cookie = i;
+    if (eof) *eof = i >= names.size();
+    return 0;
+  });
+}
+
+int view_white_out(view_handle_t* view, const view_fhandle_t* dir, const char* leaf, int /*flags*/) {
+  return guarded([&] {
+    if (int rc = check_dir(view, dir)) return rc;
+    if (!is_leaf_name(leaf)) return fail(ERROR_INVALID_NAME, "\"%s\" is not a name in a folder", leaf ? leaf : "");
+    if (faulted("view_white_out")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    if (view->info.kind != vdstore::ViewKind::Dynamic)
+      return fail(ERROR_NOT_SUPPORTED, "names are hidden in dynamic views only; %s is a snapshot view",
+                  view->info.tag.c_str());
+    const std::string path = std::string(dir->pname) + "\\" + leaf;
+    vdstore::Result<Described> d = ulmoratbs::describe(path, false);
+    if (!d) return fail_store(d.status());
+    if (d->info.view.uuid != view->info.uuid) return not_in_view(path);
+    const bool hidden = d->state == PathState::Missing && d->info.element && is_hidden(d->info);
+    if (hidden) return 0;
+    if (d->state != PathState::CheckedInFile)
+      return fail(ERROR_ACCESS_DENIED, "only a checked-in file can be hidden; \"%s\" is %s", path.c_str(),
+                  d->row->meaning);
+    const std::string key_path = whiteout_key(view->info.uuid);
+    {
+      Key key;
+      LSTATUS rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_ALL_ACCESS, nullptr, key.out(), nullptr);
+      const std::string& rel = d->info.view_relative;
+      if (rc == ERROR_SUCCESS)
+        rc = RegSetValueExA(key.get(), win::fold_case(rel).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(rel.c_str()),
+                            static_cast<DWORD>(rel.size() + 1));
+      if (rc != ERROR_SUCCESS)
+        return fail(static_cast<int>(rc), "cannot record the hidden name \"%s\" of view %s", path.c_str(),
+                    view->info.tag.c_str());
+    }
+    // The content stays in the repository; unhiding writes the file again.
+    const std::string host = win::to_host_path(d->info.path);
+    if (host.empty() || ::unlink(host.c_str()) != 0) {
+      const int err = host.empty() ? ERROR_PATH_NOT_FOUND : static_cast<int>(win::error_from_errno(errno));
+      Key key;
+      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_ALL_ACCESS, key.out()) == ERROR_SUCCESS)
+        RegDeleteValueA(key.get(), win::fold_case(d->info.view_relative).c_str());
+      return fail(err, "cannot hide \"%s\"", path.c_str());
+    }
+    return 0;
+  });
+}
+
+int view_unwhite_out(view_handle_t* view, const view_fhandle_t* dir, const char* leaf) {
+  return guarded([&] {
+    if (int rc = check_dir(view, dir)) return rc;
+    if (!is_leaf_name(leaf)) return fail(ERROR_INVALID_NAME, "\"%s\" is not a name in a folder", leaf ? leaf : "");
+    if (faulted("view_unwhite_out")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    const std::string path = std::string(dir->pname) + "\\" + leaf;
+    vdstore::Result<vdstore::Store> s = ulmoratbs::store();
+    if (!s) return fail_store(s.status());
+    vdstore::Result<vdstore::PathInfo> info = s->describe(path);
+    if (!info) return fail_store(info.status());
+    if (info->view.uuid != view->info.uuid) return not_in_view(path);
+    if (!info->element || !is_hidden(*info))
+      return fail(ERROR_FILE_NOT_FOUND, "\"%s\" is not hidden in view %s", path.c_str(), view->info.tag.c_str());
+    vdstore::Result<vdstore::UpdateReport> up = s->update(path);
+    if (!up) return fail_store(up.status());
+    Key key;
+    LSTATUS rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, whiteout_key(view->info.uuid).c_str(), 0, KEY_ALL_ACCESS, key.out());
+    if (rc == ERROR_SUCCESS) rc = RegDeleteValueA(key.get(), win::fold_case(info->view_relative).c_str());
+    if (rc != ERROR_SUCCESS)
+      return fail(static_cast<int>(rc), "\"%s\" is back, but its hidden-name record could not be removed", path.c_str());
+    return 0;
+  });
+}
+
+int view_inval_name(const char* tag, const view_fhandle_t* dir, const tbs_uuid_t* id, const char* path, int /*flags*/,
+                    uint32_t* dropped) {
+  return guarded([&] {
+    if (!tag || !dir || !id || !path || !dropped) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    *dropped = 0;
+    if (faulted("view_inval_name")) return static_cast<int>(ERROR_INVALID_FUNCTION);
+    if (!memchr(dir->pname, '\0', sizeof dir->pname)) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    vdstore::Result<vdstore::Store> s = ulmoratbs::store();
+    if (!s) return fail_store(s.status());
+    vdstore::Result<vdstore::ViewInfo> v = s->find_view(tag);
+    if (!v) return fail_store(v.status());
+    tbs_uuid_t u{};
+    if (!ulmoratbs::uuid_from_text(v->uuid, &u) || !tbs_uuid_eq(&u, &dir->view))
+      return fail(ERROR_INVALID_PARAMETER, "the folder \"%s\" is not in the view %s", dir->pname, tag);
+    view_xstat_t x{};
+    if (int rc = view_get_xstat(dir->pname, 0, &x, nullptr, nullptr, nullptr, nullptr)) return rc;
+    if (!tbs_uuid_eq(&x.object, id))
+      return fail(ERROR_INVALID_PARAMETER, "the identity given is not that of the folder \"%s\"", dir->pname);
+    char parent[VIEW_PNAME_SIZE], leaf[VIEW_PNAME_SIZE];
+    if (fileutl_strip_leaf(win::full_windows_path(path).c_str(), sizeof parent, parent, sizeof leaf, leaf) != 0 ||
+        !win::iequals(parent, dir->pname))
+      return fail(ERROR_INVALID_PARAMETER, "\"%s\" is not a name of the folder \"%s\"", path, dir->pname);
+    return 0;
+  });
+}
+
+}  // extern "C"
