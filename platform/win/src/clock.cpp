@@ -127,9 +127,10 @@ TestClock* g_test_clock = nullptr;
 Clock& clock() {
   Clock* c = g_clock.load();
   if (!c) {
-    static RealClock real;
+    // Never destroyed: threads and static objects may still read the time while the process ends.
+    static RealClock* real = new RealClock;
     Clock* expected = nullptr;
-    g_clock.compare_exchange_strong(expected, &real);
+    g_clock.compare_exchange_strong(expected, real);
     c = g_clock.load();
   }
   return *c;
