@@ -1,0 +1,14 @@
+#include "VersionBanner.h"
+
+#include "ks/imsg.h"
+
+int PrintVerId(const char* component, const char* version, const char* date) {
+  return imsg_print(0, "%-*s %s (%s)\n", -1, 33, component, version, date);
+}
+
+// Each deliverable that builds this file defines which banner export it carries.
+#if defined(VD_BANNER_LIBVDF4J)
+extern "C" __attribute__((visibility("default"))) int libvdf4j_print_verid(void) {
+  return PrintVerId("libvdf4j", "2004.07.10+", "Thu Mar 24 09:01:19  2005");
+}
+#endif

@@ -1,0 +1,6 @@
+// The version banner that each deliverable exports under its own name with its own texts.
+#pragma once
+
+// Prints "<component> <version> (<date>)" with the component name in a field of 33 columns,
+// through the message facility; returns imsg_print's result.
+int PrintVerId(const char* component, const char* version, const char* date);
