@@ -1,4 +1,5 @@
 #include "FileNode.h"
+#include "ProcessLock.h"
 
 #include <windows.h>
 
@@ -30,15 +31,6 @@ const size_t kSnapshotSize = 260;   // texts of the snapshot-view library
 const size_t kEntryBufferSize = 632;
 const DWORD kDirectoryBit = 0x10;
 const char kUsageArea[] = "VC++ integration";
-
-// The IDE servers also call in outside the operation frame, so every method holds the lock.
-class CProcessLock {
- public:
-  CProcessLock() { nt_enter_critical_section(); }
-  ~CProcessLock() { nt_leave_critical_section(); }
-  CProcessLock(const CProcessLock&) = delete;
-  CProcessLock& operator=(const CProcessLock&) = delete;
-};
 
 CVDFnodeRep* g_FnodeHead = nullptr;
 int g_FnodeBodies = 0;
@@ -184,6 +176,7 @@ CVDFnodeRep::CVDFnodeRep(const CString& fullPath)
       m_Location(0),
       m_Prev(nullptr) {}
 
+// The IDE servers also call in outside the operation frame, so every method holds the lock.
 CVDFnodeRep* CVDFnodeRep::FindOrCreate(const char* path) {
   CProcessLock lock;
   try {

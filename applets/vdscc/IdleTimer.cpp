@@ -1,4 +1,5 @@
 #include "IdleTimer.h"
+#include "ProcessLock.h"
 
 #include <cstdint>
 
@@ -6,32 +7,6 @@
 #include "vob/vob.h"
 
 namespace {
-
-// The process lock for the guard's scope.
-class CProcessLock {
- public:
-  CProcessLock() { nt_enter_critical_section(); }
-  ~CProcessLock() { nt_leave_critical_section(); }
-  CProcessLock(const CProcessLock&) = delete;
-  CProcessLock& operator=(const CProcessLock&) = delete;
-};
-
-// Gives up every hold the calling thread has on the process lock and takes them back at the end
-// of the scope: the timer thread needs the lock to see a stop request.
-class CProcessLockRelease {
- public:
-  CProcessLockRelease() : m_Depth(nt_critical_section_depth()) {
-    for (int i = 0; i < m_Depth; ++i) nt_leave_critical_section();
-  }
-  ~CProcessLockRelease() {
-    for (int i = 0; i < m_Depth; ++i) nt_enter_critical_section();
-  }
-  CProcessLockRelease(const CProcessLockRelease&) = delete;
-  CProcessLockRelease& operator=(const CProcessLockRelease&) = delete;
-
- private:
-  int m_Depth;
-};
 
 const DWORD kStopWaitStep = 5000;
 

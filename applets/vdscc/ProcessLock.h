@@ -1,0 +1,30 @@
+// Scopes of the product's process-wide re-entrant lock.
+#pragma once
+
+#include <nt/nt.h>
+
+// Holds the lock for the scope.
+class CProcessLock {
+ public:
+  CProcessLock() { nt_enter_critical_section(); }
+  ~CProcessLock() { nt_leave_critical_section(); }
+  CProcessLock(const CProcessLock&) = delete;
+  CProcessLock& operator=(const CProcessLock&) = delete;
+};
+
+// Gives up every hold the calling thread has on the lock and takes them back at the end of the
+// scope, for waits on a thread that needs the lock.
+class CProcessLockRelease {
+ public:
+  CProcessLockRelease() : m_Depth(nt_critical_section_depth()) {
+    for (int i = 0; i < m_Depth; ++i) nt_leave_critical_section();
+  }
+  ~CProcessLockRelease() {
+    for (int i = 0; i < m_Depth; ++i) nt_enter_critical_section();
+  }
+  CProcessLockRelease(const CProcessLockRelease&) = delete;
+  CProcessLockRelease& operator=(const CProcessLockRelease&) = delete;
+
+ private:
+  int m_Depth;
+};
