@@ -4,9 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -14,6 +11,7 @@
 
 #include "com/com.h"
 #include "testsupport/machine_root.h"
+#include "testsupport/programs.h"
 #include "vdautomation/automation.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
@@ -21,8 +19,6 @@
 #include "win/winfile.h"
 #include "win/winmodule.h"
 #include "win/winreg.h"
-
-extern char** environ;
 
 namespace automation_test {
 
@@ -33,20 +29,10 @@ inline const char* kSnapFile = "C:\\snap\\dev_sv\\src\\dir\\a.c";
 
 // Runs a program of the build with the test's machine root; its exit code, or -1.
 inline int run_program(const std::string& name, const std::vector<std::string>& args) {
-  std::string path = testsupport::build_bin_dir() + "/" + name;
-  std::vector<char*> argv{const_cast<char*>(path.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return testsupport::run_build_program(name, args).code;
 }
 
-inline bool program_built(const std::string& name) {
-  return ::access((testsupport::build_bin_dir() + "/" + name).c_str(), X_OK) == 0;
-}
+inline bool program_built(const std::string& name) { return testsupport::build_program_exists(name); }
 
 // A string value under HKEY_CLASSES_ROOT; "<missing>" when the key or value is not there.
 inline std::string classes_value(const std::string& subkey, const char* name = "") {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <optional>
@@ -11,12 +10,11 @@
 #include <vector>
 
 #include "testsupport/machine_root.h"
+#include "testsupport/programs.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
 #include "win/machine.h"
 #include "win/winfile.h"
-
-extern char** environ;
 
 #define EXPECT_OK(expr)                                   \
   do {                                                    \
@@ -41,25 +39,9 @@ inline std::string read_win(const std::string& path) {
   return content;
 }
 
-// Starts a program of the build with the test's environment (its machine root included).
+using testsupport::wait_program;
 inline pid_t start_program(const std::string& name, const std::vector<std::string>& args) {
-  std::string path = testsupport::build_bin_dir() + "/" + name;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-// The exit code, or 128 + the signal that ended it, or -1.
-inline int wait_program(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return testsupport::start_build_program(name, args);
 }
 
 inline int run_program(const std::string& name, const std::vector<std::string>& args) {

@@ -4,9 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <optional>
@@ -18,12 +15,11 @@
 #include "ks/imsg.h"
 #include "ks/stg.h"
 #include "testsupport/machine_root.h"
+#include "testsupport/programs.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
 #include "win/machine.h"
 #include "win/winfile.h"
-
-extern char** environ;
 
 namespace cmdsyn_test {
 
@@ -76,44 +72,12 @@ inline Outcome run_engine(const std::vector<std::string>& args) {
   return r;
 }
 
-inline std::string read_host(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A program of the build, with this test's environment (its machine root included); standard
 // output and error are collected.
 inline Outcome run_program(const std::string& name, const std::vector<std::string>& args,
-                       const std::string& host_cwd = {}) {
-  static int serial = 0;
-  const std::string scratch = testsupport::machine_root().scratch("run" + std::to_string(++serial));
-  const std::string out_path = scratch + "/out", err_path = scratch + "/err";
-  std::string path = testsupport::build_bin_dir() + "/" + name;
-  std::vector<std::string> words{name};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!host_cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, host_cwd.c_str());
-  pid_t pid = -1;
-  Outcome r;
-  int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    r.err = "cannot start " + path;
-    return r;
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) == pid) r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = read_host(out_path);
-  r.err = read_host(err_path);
-  return r;
+                           const std::string& host_cwd = {}) {
+  testsupport::ProgramResult r = testsupport::run_build_program(name, args, host_cwd);
+  return Outcome{r.code, r.out, r.err};
 }
 
 inline Outcome run_tool(const std::vector<std::string>& args, const std::string& host_cwd = {}) {
