@@ -127,6 +127,20 @@ LONG give_name(const std::string& name, LPSTR buffer, LPDWORD chars) {
   return ERROR_SUCCESS;
 }
 
+// Runs work(key, operation) on the key behind a handle, after the right is checked and the hive
+// is ready under its lock.
+template <class F>
+LONG on_key(HKEY key, REGSAM right, HiveOperation::Mode mode, F&& work) {
+  Target t;
+  if (LONG rc = target_of(key, t)) return rc;
+  if (!(t.access & right)) return ERROR_ACCESS_DENIED;
+  HiveOperation op(t.hive, mode);
+  if (op.status()) return op.status();
+  Key* k = find_key(op.root(), t.path);
+  if (!k) return ERROR_KEY_DELETED;
+  return work(*k, op);
+}
+
 template <class F>
 LONG guarded(F&& work) noexcept {
   try {
@@ -236,54 +250,39 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
                          LPDWORD dataSize) {
   return guarded([&]() -> LONG {
     if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-    Target t;
-    if (LONG rc = target_of(key, t)) return rc;
-    if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    HiveOperation op(t.hive, HiveOperation::Read);
-    if (op.status()) return op.status();
-    Key* k = find_key(op.root(), t.path);
-    if (!k) return ERROR_KEY_DELETED;
-    auto it = k->values.find(valueName ? valueName : "");
-    if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
-    if (type) *type = it->second.type;
-    return give_data(it->second.data, data, dataSize);
+    return on_key(key, KEY_QUERY_VALUE, HiveOperation::Read, [&](Key& k, HiveOperation&) -> LONG {
+      auto it = k.values.find(valueName ? valueName : "");
+      if (it == k.values.end()) return ERROR_FILE_NOT_FOUND;
+      if (type) *type = it->second.type;
+      return give_data(it->second.data, data, dataSize);
+    });
   });
 }
 
 LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
   return guarded([&]() -> LONG {
     if (!data && dataSize) return ERROR_INVALID_PARAMETER;
-    Target t;
-    if (LONG rc = target_of(key, t)) return rc;
-    if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     std::string bytes = stored_data(type, data, dataSize);
-    HiveOperation op(t.hive, HiveOperation::Write);
-    if (op.status()) return op.status();
-    Key* k = find_key(op.root(), t.path);
-    if (!k) return ERROR_KEY_DELETED;
-    std::string name = valueName ? valueName : "";
-    auto it = k->values.find(name);
-    if (it != k->values.end() && it->second.type == type && it->second.data == bytes) return op.commit(false);
-    if (it == k->values.end()) {
-      k->values.emplace(std::move(name), win::reg::Value{type, std::move(bytes)});
-    } else {
-      it->second = win::reg::Value{type, std::move(bytes)};  // the name keeps its first spelling
-    }
-    return op.commit(true);
+    return on_key(key, KEY_SET_VALUE, HiveOperation::Write, [&](Key& k, HiveOperation& op) -> LONG {
+      std::string name = valueName ? valueName : "";
+      auto it = k.values.find(name);
+      if (it != k.values.end() && it->second.type == type && it->second.data == bytes) return op.commit(false);
+      if (it == k.values.end()) {
+        k.values.emplace(std::move(name), win::reg::Value{type, std::move(bytes)});
+      } else {
+        it->second = win::reg::Value{type, std::move(bytes)};  // the name keeps its first spelling
+      }
+      return op.commit(true);
+    });
   });
 }
 
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {
   return guarded([&]() -> LONG {
-    Target t;
-    if (LONG rc = target_of(key, t)) return rc;
-    if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    HiveOperation op(t.hive, HiveOperation::Write);
-    if (op.status()) return op.status();
-    Key* k = find_key(op.root(), t.path);
-    if (!k) return ERROR_KEY_DELETED;
-    if (k->values.erase(valueName ? valueName : "") == 0) return ERROR_FILE_NOT_FOUND;
-    return op.commit(true);
+    return on_key(key, KEY_SET_VALUE, HiveOperation::Write, [&](Key& k, HiveOperation& op) -> LONG {
+      if (k.values.erase(valueName ? valueName : "") == 0) return ERROR_FILE_NOT_FOUND;
+      return op.commit(true);
+    });
   });
 }
 
@@ -341,23 +340,19 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDW
                       LPDWORD classChars, LPFILETIME lastWriteTime) {
   return guarded([&]() -> LONG {
     if (!name || !nameChars || reserved || (keyClass && !classChars)) return ERROR_INVALID_PARAMETER;
-    Target t;
-    if (LONG rc = target_of(key, t)) return rc;
-    if (!(t.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    HiveOperation op(t.hive, HiveOperation::Read);
-    if (op.status()) return op.status();
-    Key* k = find_key(op.root(), t.path);
-    if (!k) return ERROR_KEY_DELETED;
-    if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = std::next(k->subkeys.begin(), index);
-    if (keyClass && *classChars < 1) return ERROR_MORE_DATA;
-    if (LONG rc = give_name(it->first, name, nameChars)) return rc;
-    if (keyClass) {
-      keyClass[0] = '\0';
-      *classChars = 0;
-    }
-    if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
-    return ERROR_SUCCESS;
+    return on_key(key, KEY_ENUMERATE_SUB_KEYS, HiveOperation::Read, [&](Key& key_found, HiveOperation&) -> LONG {
+      const Key* k = &key_found;
+      if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+      auto it = std::next(k->subkeys.begin(), index);
+      if (keyClass && *classChars < 1) return ERROR_MORE_DATA;
+      if (LONG rc = give_name(it->first, name, nameChars)) return rc;
+      if (keyClass) {
+        keyClass[0] = '\0';
+        *classChars = 0;
+      }
+      if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
+      return ERROR_SUCCESS;
+    });
   });
 }
 
@@ -365,18 +360,14 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameC
                       LPDWORD type, LPBYTE data, LPDWORD dataSize) {
   return guarded([&]() -> LONG {
     if (!valueName || !valueNameChars || reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-    Target t;
-    if (LONG rc = target_of(key, t)) return rc;
-    if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    HiveOperation op(t.hive, HiveOperation::Read);
-    if (op.status()) return op.status();
-    Key* k = find_key(op.root(), t.path);
-    if (!k) return ERROR_KEY_DELETED;
-    if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = std::next(k->values.begin(), index);
-    if (LONG rc = give_name(it->first, valueName, valueNameChars)) return rc;
-    if (type) *type = it->second.type;
-    return give_data(it->second.data, data, dataSize);
+    return on_key(key, KEY_QUERY_VALUE, HiveOperation::Read, [&](Key& key_found, HiveOperation&) -> LONG {
+      const Key* k = &key_found;
+      if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
+      auto it = std::next(k->values.begin(), index);
+      if (LONG rc = give_name(it->first, valueName, valueNameChars)) return rc;
+      if (type) *type = it->second.type;
+      return give_data(it->second.data, data, dataSize);
+    });
   });
 }
 
@@ -386,34 +377,30 @@ LSTATUS RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classChars, LPDWORD r
                          LPFILETIME lastWriteTime) {
   return guarded([&]() -> LONG {
     if (reserved || (keyClass && !classChars)) return ERROR_INVALID_PARAMETER;
-    Target t;
-    if (LONG rc = target_of(key, t)) return rc;
-    if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    HiveOperation op(t.hive, HiveOperation::Read);
-    if (op.status()) return op.status();
-    Key* k = find_key(op.root(), t.path);
-    if (!k) return ERROR_KEY_DELETED;
-    // Keys have no class here: it is always the empty text.
-    if (keyClass) {
-      if (*classChars < 1) return ERROR_MORE_DATA;
-      keyClass[0] = '\0';
-    }
-    if (classChars) *classChars = 0;
-    DWORD max_key = 0, max_name = 0, max_data = 0;
-    for (const auto& [name, sub] : k->subkeys) max_key = std::max(max_key, static_cast<DWORD>(name.size()));
-    for (const auto& [name, value] : k->values) {
-      max_name = std::max(max_name, static_cast<DWORD>(name.size()));
-      max_data = std::max(max_data, static_cast<DWORD>(value.data.size()));
-    }
-    if (subKeys) *subKeys = static_cast<DWORD>(k->subkeys.size());
-    if (maxSubKeyLength) *maxSubKeyLength = max_key;
-    if (maxClassLength) *maxClassLength = 0;
-    if (values) *values = static_cast<DWORD>(k->values.size());
-    if (maxValueNameLength) *maxValueNameLength = max_name;
-    if (maxValueLength) *maxValueLength = max_data;
-    if (securityDescriptorSize) *securityDescriptorSize = 0;
-    if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
-    return ERROR_SUCCESS;
+    return on_key(key, KEY_QUERY_VALUE, HiveOperation::Read, [&](Key& key_found, HiveOperation&) -> LONG {
+      const Key* k = &key_found;
+      // Keys have no class here: it is always the empty text.
+      if (keyClass) {
+        if (*classChars < 1) return ERROR_MORE_DATA;
+        keyClass[0] = '\0';
+      }
+      if (classChars) *classChars = 0;
+      DWORD max_key = 0, max_name = 0, max_data = 0;
+      for (const auto& [name, sub] : k->subkeys) max_key = std::max(max_key, static_cast<DWORD>(name.size()));
+      for (const auto& [name, value] : k->values) {
+        max_name = std::max(max_name, static_cast<DWORD>(name.size()));
+        max_data = std::max(max_data, static_cast<DWORD>(value.data.size()));
+      }
+      if (subKeys) *subKeys = static_cast<DWORD>(k->subkeys.size());
+      if (maxSubKeyLength) *maxSubKeyLength = max_key;
+      if (maxClassLength) *maxClassLength = 0;
+      if (values) *values = static_cast<DWORD>(k->values.size());
+      if (maxValueNameLength) *maxValueNameLength = max_name;
+      if (maxValueLength) *maxValueLength = max_data;
+      if (securityDescriptorSize) *securityDescriptorSize = 0;
+      if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
+      return ERROR_SUCCESS;
+    });
   });
 }
 
