@@ -433,8 +433,9 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
 
 char* _fullpath(char* buffer, const char* path, size_t size) {
   if (!path || !*path) {
-    // An empty path stands for the current folder, as in the C runtime.
-    path = ".";
+    // An empty path names nothing (callers take an empty result for "no path").
+    errno = EINVAL;
+    return nullptr;
   }
   std::string full = full_windows_path(path);
   // The narrow form is limited to MAX_PATH, as the C runtime's; longer paths need the wide form.
@@ -454,8 +455,11 @@ char* _fullpath(char* buffer, const char* path, size_t size) {
 }
 
 WCHAR* _wfullpath(WCHAR* buffer, const WCHAR* path, size_t size) {
-  std::u16string in = path && *path ? std::u16string(path) : u".";
-  std::string full = full_windows_path(utf16_to_utf8(in));
+  if (!path || !*path) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string full = full_windows_path(utf16_to_utf8(path));
   std::u16string out = utf8_to_utf16(full);
   if (full.empty() || out.size() >= 32767) {
     errno = ERANGE;

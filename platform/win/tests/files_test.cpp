@@ -194,6 +194,8 @@ TEST_F(Files, LongPathsNeedTheWideFullPath) {
   std::string content;
   ASSERT_TRUE(win::read_file(file.c_str(), content));
   EXPECT_EQ(content, "deep");
+  EXPECT_EQ(_fullpath(buf, "", sizeof buf), nullptr) << "an empty path names nothing";
+  EXPECT_EQ(_wfullpath(wbuf, u"", 1028), nullptr);
 }
 
 TEST_F(Files, NulDeviceSwallowsWritesAndIsNeverReplaced) {
