@@ -1,0 +1,446 @@
+#include "VDSccSrvr.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "CmdRunner.h"
+#include "IdleTimer.h"
+#include "SccOptions.h"
+#include "ks/fileutl.h"
+#include "ks/ks.h"
+#include "nt/ntregy.h"
+#include "shlobj.h"
+#include "tbs/tbs.h"
+#include "ui/winui.h"
+#include "view/view.h"
+#include "vob/vob.h"
+
+imsg_log_t* g_LogHandle = nullptr;
+CArray<CVDSccSrvr*, CVDSccSrvr*> g_SrvrList;
+int g_SrvrInitCount = 0;
+
+// Keeps the module's string table linked in wherever the servers are.
+extern const int g_VdsccResourcesLinked;
+__attribute__((used)) static const int* const g_KeepResources = &g_VdsccResourcesLinked;
+
+namespace {
+
+const char kSccApplication[] = "SCC";
+const char kEclipseCaller[] = "Tolvar Vandrel - Eclipse Plugin";
+const LONG kCapabilities = 0x5640F8FF;
+const LONG kCommentLength = 4096;
+const int kNameLength = 31;
+
+// A DWORD application parameter of "SCC"; false when it cannot be read.
+bool ReadSccParameter(const char* name, DWORD& value) {
+  DWORD read = 0;
+  if (ntregy_get_app_param(kSccApplication, name, sizeof read, &read, nullptr) != 0) return false;
+  value = read;
+  return true;
+}
+
+// The text with at most kNameLength characters, the rest of the kNameLength bytes zero.
+void CopyPadded(LPSTR buffer, const char* text) {
+  if (buffer) std::strncpy(buffer, text, kNameLength);
+}
+
+// Gives the lock up once around a wait on a thread that needs it.
+class CProcessLockGiveUpOnce {
+ public:
+  CProcessLockGiveUpOnce() { nt_leave_critical_section(); }
+  ~CProcessLockGiveUpOnce() { nt_enter_critical_section(); }
+  CProcessLockGiveUpOnce(const CProcessLockGiveUpOnce&) = delete;
+  CProcessLockGiveUpOnce& operator=(const CProcessLockGiveUpOnce&) = delete;
+};
+
+CString UuidText(const tbs_uuid_t& uuid) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(&uuid);
+  char text[37];
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
+                b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return CString(text);
+}
+
+// The IDE's text-out callback that the runner's lines go to (the runner keeps one route for the
+// process). Its return type differs from the runner's line procedure, so it is called from here
+// rather than bound directly.
+LPTEXTOUTPROC g_EngineTextOut = nullptr;
+
+LONG EngineLineOut(LPCSTR line, LONG type) {
+  if (LPTEXTOUTPROC callback = g_EngineTextOut) callback(line, static_cast<DWORD>(type));
+  return 0;
+}
+
+// Null routes the output nowhere. Called under the lock.
+void RouteEngineOutput(LPTEXTOUTPROC textOutProc) {
+  g_EngineTextOut = textOutProc;
+  SetOutputCallback(textOutProc ? EngineLineOut : nullptr, SCC_MSG_INFO);
+  SetErrorCallback(textOutProc ? EngineLineOut : nullptr, SCC_MSG_ERROR);
+}
+
+}  // namespace
+
+// ---- Scopes ----
+
+CLogImsgs::CLogImsgs() : m_AlreadyOpen(0) {
+  if (g_LogHandle) {
+    m_AlreadyOpen = 1;
+    return;
+  }
+  DWORD level = 0;
+  if (!ReadSccParameter("DebugTrace", level) || (level != 2 && level != 3)) return;
+  imsg_set_app_name("VDScc");
+  char path[1024];
+  if (tbs_product_log_dir("vdscc.log", path, sizeof path) != 0) return;
+  g_LogHandle = imsg_start_log_file(path, 0);
+}
+
+CLogImsgs::~CLogImsgs() {
+  if (g_LogHandle && !m_AlreadyOpen) {
+    imsg_end_log_file();
+    g_LogHandle = nullptr;
+  }
+}
+
+CVDSccRegisterProcess::CVDSccRegisterProcess() {
+  std::snprintf(m_ProcessId, sizeof m_ProcessId, "%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+  const DWORD zero = 0;
+  HKEY key = nullptr;
+  if (ntregy_create_value(HKEY_CURRENT_USER, KeyPath(), m_ProcessId, &zero, sizeof zero, REG_DWORD, &key) == 0)
+    ntregy_close_key(key);
+}
+
+CVDSccRegisterProcess::~CVDSccRegisterProcess() { ntregy_del_value(HKEY_CURRENT_USER, KeyPath(), m_ProcessId); }
+
+CString CVDSccRegisterProcess::KeyPath() {
+  CString path(ntregy_get_common_key());
+  path += "\\SCC\\PROCESSES";
+  return path;
+}
+
+CObjectCacheScope::CObjectCacheScope() : m_OpenResult(vob_ob_all_cache_action(0, VOB_CACHE_OPEN, 1)) {}
+
+CObjectCacheScope::~CObjectCacheScope() {
+  if (m_OpenResult == 0) vob_ob_all_cache_action(0, VOB_CACHE_CLOSE, 1);
+}
+
+CSccOpFrame::CSccOpFrame(CVDSccSrvr* srvr, int flags) : m_Srvr(srvr) {
+  if (flags & kRegisterBeforeLog) m_RegisterBefore.emplace();
+  if (!(flags & kNoLog)) m_Log.emplace();
+  if (flags & kRegisterAfterLog) m_RegisterAfter.emplace();
+  ++m_Srvr->m_Busy;
+}
+
+CSccOpFrame::~CSccOpFrame() { --m_Srvr->m_Busy; }
+
+// ---- The server ----
+
+CVDSccSrvr::CVDSccSrvr()
+    : m_TextOutProc(nullptr), m_ProjState(0), m_Snapshot(0), m_ActivityChecked(0), m_Busy(0) {
+  std::setlocale(LC_ALL, "");
+}
+
+CVDSccSrvr::~CVDSccSrvr() {}
+
+void CVDSccSrvr::ReleaseModuleState() {
+  delete m_ModuleState;
+  m_ModuleState = nullptr;
+}
+
+void CVDSccSrvr::RemakeModuleState() {
+  m_ModuleState = new AFX_MAINTAIN_STATE2(AfxGetStaticModuleState());
+  m_MadeModuleState = 1;
+}
+
+// A switch is made again only where one was held, so that a call that entered without one
+// leaves none behind.
+void CVDSccSrvr::SendTextOut(const char* text, DWORD type) {
+  LPTEXTOUTPROC callback = m_TextOutProc;
+  if (!callback) return;
+  const bool held = m_ModuleState != nullptr;
+  ReleaseModuleState();
+  callback(text, type);
+  if (held) RemakeModuleState();
+}
+
+void CVDSccSrvr::FlushOutput() {
+  const bool held = m_ModuleState != nullptr;
+  ReleaseModuleState();
+  FlushEngineOutput();
+  if (held) RemakeModuleState();
+}
+
+// The texts may hold paths: they are appended, never used as a format.
+void CVDSccSrvr::TraceLine(const char* parameter, const char* text, long code) {
+  DWORD level = 0;
+  if (!ReadSccParameter(parameter, level) || level == 0) return;
+  CString line(text);
+  char part[96];
+  if (line.Find("Leaving") >= 0) {
+    std::snprintf(part, sizeof part, " with return code = %ld", code);
+    line += part;
+  }
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  std::snprintf(part, sizeof part, " (Timestamp:  %d:%d:%d.%d %d/%d/%d)", now.wHour, now.wMinute, now.wSecond,
+                now.wMilliseconds, now.wMonth, now.wDay, now.wYear);
+  line += part;
+  if (level == 1 || level == 3) SendTextOut(line, code >= 0 ? SCC_MSG_INFO : SCC_MSG_ERROR);
+  line += "\n";
+  if ((level == 2 || level == 3) && g_LogHandle) imsg_fputs(line, g_LogHandle);
+}
+
+void CVDSccSrvr::Trace(const char* text, long code) { TraceLine("DebugTrace", text, code); }
+
+void CVDSccSrvr::Trace2(const char* text, long code) { TraceLine("DebugTrace2", text, code); }
+
+CVDSccSrvr* CVDSccSrvr::FindOpenServer() {
+  for (INT_PTR i = 0; i < g_SrvrList.GetSize(); ++i) {
+    if (g_SrvrList[i]->m_ProjState != 0) return g_SrvrList[i];
+  }
+  return this;
+}
+
+SCCRTN CVDSccSrvr::NotSupported(const char* name, int frameFlags) {
+  CSccOpFrame frame(this, frameFlags);
+  CString text("Entering ");
+  text += name;
+  Trace(text, 0);
+  text = "Leaving ";
+  text += name;
+  Trace(text, SCC_E_OPNOTSUPPORTED);
+  return SCC_E_OPNOTSUPPORTED;
+}
+
+// ---- Initialise and uninitialise ----
+
+SCCRTN CVDSccSrvr::Initialize(HWND, LPCSTR callerName, LPSTR sccName, LPLONG caps, LPSTR auxPathLabel,
+                              LPLONG checkoutCommentLen, LPLONG commentLen) {
+  if (g_SrvrInitCount == 0) StartEngineSession();
+  CSccOpFrame frame(this);
+  ++g_SrvrInitCount;
+  g_SrvrList.Add(this);
+  Trace("Entering Initialize", 0);
+  m_CallerName = callerName;
+  if (m_CallerName == kEclipseCaller) g_Options.SetMode(CSccOptions::kModeEclipse);
+  CopyPadded(sccName, "Vandrel");
+  CopyPadded(auxPathLabel, "Vandrel Project");
+  if (caps) *caps = kCapabilities | (g_Options.IsGetEnabled() ? 0 : SCC_CAP_GET_NOUI);
+  if (checkoutCommentLen) *checkoutCommentLen = kCommentLength;
+  if (commentLen) *commentLen = kCommentLength;
+  Trace("Leaving Initialize", 0);
+  return SCC_OK;
+}
+
+// Called back from inside one of this server's own operations (an IDE callback), it is refused:
+// the IDE would delete the server, and with the last one the engine session, while that
+// operation still uses them.
+SCCRTN CVDSccSrvr::Uninitialize() {
+  const bool reentered = m_Busy > 0;
+  CSccOpFrame frame(this);
+  Trace("Entering Uninitialize", 0);
+  if (reentered) {
+    Trace("Leaving Uninitialize, an operation of this server is still running.", SCC_E_NONSPECIFICERROR);
+    return SCC_E_NONSPECIFICERROR;
+  }
+  for (INT_PTR i = 0; i < g_SrvrList.GetSize(); ++i) {
+    if (g_SrvrList[i] == this) {
+      g_SrvrList.RemoveAt(i);
+      --g_SrvrInitCount;
+      break;
+    }
+  }
+  if (IsProjectOpen()) {
+    CloseProject();
+    Trace("Leaving Uninitialize", 0);
+  }
+  m_CallerName.Empty();
+  if (g_SrvrInitCount == 0) {
+    EndEngineSession();
+    CProcessLockGiveUpOnce giveUp;
+    g_IdleTimer.Stop();
+  }
+  return SCC_OK;
+}
+
+// ---- Projects ----
+
+SCCRTN CVDSccSrvr::OpenProject(HWND, LPSTR, LPSTR projName, LPCSTR localProjPath, LPSTR, LPCSTR,
+                               LPTEXTOUTPROC textOutProc, LONG flags) {
+  CSccOpFrame frame(this);
+  const char* given = localProjPath ? localProjPath : "";
+  CString text("Entering OpenProject with path ");
+  text += given;
+  Trace(text, 0);
+  if (!ks_connected()) {
+    Trace("Leaving OpenProject, not connected.", SCC_E_UNKNOWNPROJECT);
+    return SCC_E_UNKNOWNPROJECT;
+  }
+  RouteEngineOutput(textOutProc);
+  m_ProjName = projName;
+
+  std::vector<char> truePath(given, given + std::strlen(given) + 1);
+  fileutl_get_true_pn(truePath.data());
+  // An empty path would name the current directory.
+  if (truePath[0])
+    m_ProjNode.SetPath(truePath.data());
+  else
+    m_ProjNode.Release();
+  SCCRTN result = SCC_OK;
+  if (!m_ProjNode.Rep()) {
+    if (flags & SCC_OP_CREATEIFNEW) {
+      Trace("Could not create unnamed project.", SCC_E_COULDNOTCREATEPROJECT);
+      result = SCC_E_COULDNOTCREATEPROJECT;
+    } else {
+      Trace("Could not open unnamed project.", SCC_E_UNKNOWNPROJECT);
+      result = SCC_E_UNKNOWNPROJECT;
+    }
+  } else if (m_ProjNode.IsInView() || m_ProjNode.RegisterSnapshotView()) {
+    m_ProjState = m_ProjNode.IsControlled() ? 4 : 3;
+    const CString path(m_ProjNode.GetFullPath());
+    if (ws_is_in_ws(path, 3, &m_Snapshot, 0, 0, nullptr) != 0) m_Snapshot = 0;
+    char tag[1024];
+    tbs_uuid_t uuid;
+    if (view_get_view_info(path, 1, tag, sizeof tag, nullptr, 0, nullptr, 0, nullptr, nullptr, &uuid) != 0) {
+      Trace("Error retrieving view information.", SCC_E_NONSPECIFICERROR);
+      result = SCC_E_NONSPECIFICERROR;
+    } else if (SUM_View::construct_from_uuid(SUM_Uuid(static_cast<LPCSTR>(UuidText(uuid))), m_View) != SUM_OK) {
+      Trace("Error constructing view object from uuid.", SCC_E_NONSPECIFICERROR);
+      result = SCC_E_NONSPECIFICERROR;
+    }
+  } else {
+    m_ProjState = 1;
+    Trace("Project is not in a view.", SCC_E_UNKNOWNPROJECT);
+    result = SCC_E_UNKNOWNPROJECT;
+  }
+  if (result == SCC_OK) {
+    m_TextOutProc = textOutProc;
+  } else {
+    RouteEngineOutput(nullptr);
+  }
+  text = "Leaving OpenProject with path ";
+  text += truePath.data();
+  Trace(text, result);
+  return result;
+}
+
+SCCRTN CVDSccSrvr::CloseProject() {
+  CSccOpFrame frame(this);
+  const char* full = m_ProjNode.GetFullPath();
+  CString text("Entering CloseProject with path ");
+  text += full ? full : "";
+  Trace(text, 0);
+  SCCRTN result = SCC_E_PROJNOTOPEN;
+  if (IsProjectOpen()) {
+    m_ProjName.Empty();
+    m_ProjNode.Release();
+    m_TextOutProc = nullptr;
+    DiscardEngineOutput();
+    RouteEngineOutput(nullptr);
+    m_ProjState = 0;
+    result = SCC_OK;
+  }
+  Trace("Leaving CloseProject", result);
+  return result;
+}
+
+SCCRTN CVDSccSrvr::GetProjPath(HWND hWnd, LPSTR, LPSTR projName, LPSTR localPath, LPSTR, BOOL allowChangePath,
+                               LPBOOL) {
+  CSccOpFrame frame(this);
+  Trace("Entering GetProjPath", 0);
+  SCCRTN result = SCC_OK;
+  if (localPath) fileutl_get_true_pn(localPath);
+  if (allowChangePath && localPath) {
+    LPMALLOC allocator = nullptr;
+    if (SHGetMalloc(&allocator) == S_OK && allocator) {
+      CString title;
+      title.LoadString(IDS_SELECT_VIEW_FOLDER);
+      // The browser's display name is not kept; a buffer of its own keeps the IDE's path
+      // intact when the browsing is cancelled.
+      char displayName[MAX_PATH] = "";
+      BROWSEINFOA info = {};
+      info.hwndOwner = hWnd;
+      info.pidlRoot = nullptr;
+      info.pszDisplayName = displayName;
+      info.lpszTitle = title;
+      info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_RETURNFSANCESTORS;
+      LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+      if (chosen) {
+        char chosenPath[MAX_PATH];
+        if (SHGetPathFromIDListA(chosen, chosenPath))
+          std::strcpy(localPath, chosenPath);
+        else
+          result = SCC_I_OPERATIONCANCELED;
+        allocator->Free(chosen);
+      } else {
+        result = SCC_I_OPERATIONCANCELED;
+      }
+      allocator->Release();
+    }
+    const char* backslash = std::strrchr(localPath, '\\');
+    const char* leaf = backslash ? backslash + 1 : localPath;
+    if (projName && (!backslash || *leaf)) {
+      std::strncpy(projName, leaf, kNameLength);
+      projName[kNameLength] = '\0';
+    }
+  }
+  if (result == SCC_OK && localPath && !CVDFnode(localPath).IsInView()) {
+    CString message, caption;
+    message.LoadString(IDS_PROJECT_NOT_IN_VIEW);
+    caption.LoadString(IDS_ADDPROJECT_ERROR);
+    MessageBoxA(hWnd, message, caption, MB_OK | MB_ICONERROR);
+    result = SCC_I_OPERATIONCANCELED;
+  }
+  Trace("Leaving GetProjPath", result);
+  return result;
+}
+
+// ---- Operations built with later work ----
+
+SCCRTN CVDSccSrvr::Checkout(HWND, LONG, LPCSTR*, LPCSTR, LONG, LPVOID) {
+  return NotSupported("Checkout", CSccOpFrame::kRegisterBeforeLog);
+}
+SCCRTN CVDSccSrvr::Uncheckout(HWND, LONG, LPCSTR*, LONG, LPVOID) {
+  return NotSupported("Uncheckout", CSccOpFrame::kRegisterAfterLog);
+}
+SCCRTN CVDSccSrvr::Checkin(HWND, LONG, LPCSTR*, LPCSTR, LONG, LPVOID) {
+  return NotSupported("Checkin", CSccOpFrame::kRegisterBeforeLog);
+}
+SCCRTN CVDSccSrvr::AddFilesToSourceControl(HWND, LONG, LPCSTR*, LPCSTR, LONG*, LPVOID) {
+  return NotSupported("AddFilesToSourceControl", CSccOpFrame::kRegisterBeforeLog);
+}
+SCCRTN CVDSccSrvr::Remove(HWND, LONG, LPCSTR*, LPCSTR, LONG, LPVOID) { return NotSupported("Remove"); }
+SCCRTN CVDSccSrvr::Get(HWND, LONG, LPCSTR*, LONG, LPVOID) { return NotSupported("Get"); }
+SCCRTN CVDSccSrvr::Diff(HWND, LPCSTR, LONG, LPVOID) { return NotSupported("Diff"); }
+SCCRTN CVDSccSrvr::History(HWND, LONG, LPCSTR*, LONG, LPVOID) { return NotSupported("History"); }
+SCCRTN CVDSccSrvr::QueryInfo(LONG, LPCSTR*, LPLONG) { return NotSupported("QueryInfo"); }
+SCCRTN CVDSccSrvr::QueryInfoEx(LONG, LPCSTR*, LPLONG, QUERYCHANGESFUNC, LPVOID) { return NotSupported("QueryInfo"); }
+SCCRTN CVDSccSrvr::GetEvents(LPSTR, LPLONG, LPLONG) { return NotSupported("GetEvents"); }
+SCCRTN CVDSccSrvr::RunScc(HWND, LONG, LPCSTR*) { return NotSupported("RunScc"); }
+SCCRTN CVDSccSrvr::GetCommandOptions(HWND, enum SCCCOMMAND, LPVOID*) { return NotSupported("GetCommandOptions"); }
+SCCRTN CVDSccSrvr::Rename(HWND, LPCSTR, LPCSTR) { return NotSupported("Rename"); }
+SCCRTN CVDSccSrvr::Properties(HWND, LPCSTR) { return NotSupported("Properties"); }
+SCCRTN CVDSccSrvr::PopulateList(enum SCCCOMMAND, LONG, LPCSTR*, POPLISTFUNC, LPVOID, LPLONG, LONG) {
+  return NotSupported("PopulateList");
+}
+SCCRTN CVDSccSrvr::SetOption(LONG, LONG) { return NotSupported("SetOption", CSccOpFrame::kNoLog); }
+SCCRTN CVDSccSrvr::ExecCmd(LPCSTR, LPCSTR) { return NotSupported("ExecCmd", CSccOpFrame::kNoLog); }
+
+SCCRTN CVDSccSrvr::AddFromScc(HWND, LPLONG, LPCSTR**) { return SCC_E_OPNOTSUPPORTED; }
+
+// ---- Messages ----
+
+void ShowImsgMessages(const char* prefix, const SUM_ImsgRedirector& redirector) {
+  CString text;
+  if (prefix && *prefix) {
+    text = prefix;
+    text += "\n";
+  }
+  for (int i = 0; i < redirector.count(); ++i) {
+    if (const char* message = redirector.message(i)) text += message;
+  }
+  MessageBoxA(nullptr, text, nullptr, MB_OK);
+}

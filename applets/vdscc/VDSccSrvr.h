@@ -1,0 +1,172 @@
+// The general server: project state of one SccInitialize, the frame every operation runs in
+// (lock, object-cache scope, process registration, log scope) and the trace lines.
+#pragma once
+
+#include <afx.h>
+#include <afxtempl.h>
+
+#include <optional>
+
+#include "FileNode.h"
+#include "ProcessLock.h"
+#include "SccSrvr.h"
+#include "ks/imsg.h"
+#include "sum/sum.h"
+
+// The log file of the outermost running operation; null while none is open.
+extern imsg_log_t* g_LogHandle;
+
+class CVDSccSrvr;
+
+// Servers that completed Initialize, in the order of their initialisation.
+extern CArray<CVDSccSrvr*, CVDSccSrvr*> g_SrvrList;
+extern int g_SrvrInitCount;
+
+// Log scope: the outermost one opens vdscc.log when DebugTrace asks for it and closes it.
+class CLogImsgs {
+ public:
+  CLogImsgs();
+  ~CLogImsgs();
+  CLogImsgs(const CLogImsgs&) = delete;
+  CLogImsgs& operator=(const CLogImsgs&) = delete;
+
+ private:
+  int m_AlreadyOpen;
+};
+
+// The value SCC\PROCESSES\<process id> under the per-user common key while the scope lives.
+class CVDSccRegisterProcess {
+ public:
+  CVDSccRegisterProcess();
+  ~CVDSccRegisterProcess();
+  CVDSccRegisterProcess(const CVDSccRegisterProcess&) = delete;
+  CVDSccRegisterProcess& operator=(const CVDSccRegisterProcess&) = delete;
+
+  // The key path below HKEY_CURRENT_USER and the value name (the process id).
+  static CString KeyPath();
+  const char* ValueName() const { return m_ProcessId; }
+
+ private:
+  char m_ProcessId[11];
+};
+
+// Object-cache scope of the VOB library; closed only when opening it succeeded.
+class CObjectCacheScope {
+ public:
+  CObjectCacheScope();
+  ~CObjectCacheScope();
+  CObjectCacheScope(const CObjectCacheScope&) = delete;
+  CObjectCacheScope& operator=(const CObjectCacheScope&) = delete;
+
+ private:
+  int m_OpenResult;
+};
+
+// The frame of one operation: lock, object-cache scope, optional process registration and log
+// scope, released in reverse order on every path. The server counts as busy while it lives.
+class CSccOpFrame {
+ public:
+  enum {
+    kDefault = 0,
+    kNoLog = 0x1,              // SetOption, ExecCmd
+    kRegisterBeforeLog = 0x2,  // check-out, check-in, add
+    kRegisterAfterLog = 0x4,   // undo check-out
+  };
+  explicit CSccOpFrame(CVDSccSrvr* srvr, int flags = kDefault);
+  ~CSccOpFrame();
+  CSccOpFrame(const CSccOpFrame&) = delete;
+  CSccOpFrame& operator=(const CSccOpFrame&) = delete;
+
+ private:
+  CProcessLock m_Lock;
+  CObjectCacheScope m_Cache;
+  std::optional<CVDSccRegisterProcess> m_RegisterBefore;
+  std::optional<CLogImsgs> m_Log;
+  std::optional<CVDSccRegisterProcess> m_RegisterAfter;
+  CVDSccSrvr* m_Srvr;
+};
+
+class CVDSccSrvr : public CSccSrvr {
+ public:
+  CVDSccSrvr();
+  ~CVDSccSrvr() override;
+  CVDSccSrvr(const CVDSccSrvr&) = delete;
+  CVDSccSrvr& operator=(const CVDSccSrvr&) = delete;
+
+  SCCRTN Initialize(HWND hWnd, LPCSTR callerName, LPSTR sccName, LPLONG caps, LPSTR auxPathLabel,
+                    LPLONG checkoutCommentLen, LPLONG commentLen) override;
+  SCCRTN Uninitialize() override;
+  SCCRTN OpenProject(HWND hWnd, LPSTR user, LPSTR projName, LPCSTR localProjPath, LPSTR auxProjPath,
+                     LPCSTR comment, LPTEXTOUTPROC textOutProc, LONG flags) override;
+  SCCRTN CloseProject() override;
+  SCCRTN Checkout(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LPCSTR comment, LONG options,
+                  LPVOID optionsIn) override;
+  SCCRTN Uncheckout(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LONG options, LPVOID optionsIn) override;
+  SCCRTN Checkin(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LPCSTR comment, LONG options,
+                 LPVOID optionsIn) override;
+  SCCRTN AddFilesToSourceControl(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LPCSTR comment,
+                                 LONG* perFileOptions, LPVOID optionsIn) override;
+  SCCRTN Remove(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LPCSTR comment, LONG options,
+                LPVOID optionsIn) override;
+  SCCRTN Get(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LONG options, LPVOID optionsIn) override;
+  SCCRTN Diff(HWND hWnd, LPCSTR fileName, LONG options, LPVOID optionsIn) override;
+  SCCRTN History(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LONG options, LPVOID optionsIn) override;
+  SCCRTN QueryInfo(LONG nFiles, LPCSTR* fileNames, LPLONG status) override;
+  SCCRTN QueryInfoEx(LONG nFiles, LPCSTR* fileNames, LPLONG status, QUERYCHANGESFUNC callback,
+                     LPVOID callerData) override;
+  SCCRTN GetEvents(LPSTR fileName, LPLONG status, LPLONG eventsRemaining) override;
+  SCCRTN RunScc(HWND hWnd, LONG nFiles, LPCSTR* fileNames) override;
+  SCCRTN GetProjPath(HWND hWnd, LPSTR user, LPSTR projName, LPSTR localPath, LPSTR auxProjPath,
+                     BOOL allowChangePath, LPBOOL isNew) override;
+  SCCRTN GetCommandOptions(HWND hWnd, enum SCCCOMMAND command, LPVOID* optionsOut) override;
+  SCCRTN Rename(HWND hWnd, LPCSTR fileName, LPCSTR newName) override;
+  SCCRTN AddFromScc(HWND hWnd, LPLONG nFiles, LPCSTR** fileNames) override;
+  SCCRTN Properties(HWND hWnd, LPCSTR fileName) override;
+  SCCRTN PopulateList(enum SCCCOMMAND command, LONG nFiles, LPCSTR* fileNames, POPLISTFUNC populate,
+                      LPVOID callerData, LPLONG status, LONG options) override;
+  SCCRTN SetOption(LONG option, LONG value) override;
+  SCCRTN ExecCmd(LPCSTR directory, LPCSTR commandLine) override;
+
+  bool IsProjectOpen() const { return m_ProjState != 0; }
+  void Trace(const char* text, long code);
+  void Trace2(const char* text, long code);
+  // Both give up the module state around the IDE's callback and make a fresh switch after it.
+  void SendTextOut(const char* text, DWORD type);
+  void FlushOutput();
+  // The first initialised server with a project open, else this one.
+  CVDSccSrvr* FindOpenServer();
+
+  CVDFnodeList m_SakFiles;
+  CString m_CallerName;
+  CString m_ProjName;
+  CVDFnode m_ProjNode;
+  LPTEXTOUTPROC m_TextOutProc;
+  int m_ProjState;
+  int m_Snapshot;
+  SUM_View m_View;
+  int m_ActivityChecked;
+
+  // Frames of this server's operations running now (an IDE callback may call in again).
+  int m_Busy;
+
+ protected:
+  // The frame and the "Entering"/"Leaving" pair of an operation that is not built yet.
+  SCCRTN NotSupported(const char* name, int frameFlags = CSccOpFrame::kDefault);
+
+ private:
+  void TraceLine(const char* parameter, const char* text, long code);
+  void ReleaseModuleState();
+  void RemakeModuleState();
+};
+
+// One message box (OK) with the prefix on its own line, when there is one, and every message the
+// redirector collected.
+void ShowImsgMessages(const char* prefix, const SUM_ImsgRedirector& redirector);
+
+// String resources of the module.
+enum {
+  IDS_ADDPROJECT_ERROR = 22,
+  IDS_PROJECT_NOT_IN_VIEW = 23,
+  IDS_SELECT_VIEW_FOLDER = 38,
+  IDS_HIJACKED_NOT_SUPPORTED = 2053,
+};
