@@ -84,6 +84,14 @@ class CVDFnode {
   CString GetParentDir();
   int ToParent();
 
+  // Element operations; nonzero when done.
+  int Checkout(const char* comment, unsigned word);
+  int Uncheckout(unsigned word);
+  int Checkin(const char* comment, unsigned word);
+  int RemoveName(const char* comment);
+  int Move(CVDFnode target);
+  int Update();
+
   // The body, for tests; null for an empty handle.
   CVDFnodeRep* Rep() const { return m_Rep; }
 
@@ -99,6 +107,12 @@ class CVDFnodeList : public CList<CVDFnode, const CVDFnode&> {
   ~CVDFnodeList() override = default;
 
   void AddDirectory(const char* dir);
+
+  // Element operations on the whole batch; the library's result.
+  int AddToSourceControl(const char* comment, unsigned word, int interactive);
+  int Checkout(const char* comment, unsigned word);
+  int Uncheckout(unsigned word);
+  int Checkin(const char* comment, unsigned word);
 };
 
 // A copy of the comment in which every CR that precedes an LF is dropped.

@@ -3,6 +3,8 @@
 // with the dynamic view "dev", the snapshot view "dev_sv" and a folder in no view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -236,10 +238,10 @@ TEST_P(TraceRouting, LinesGoWhereDebugTraceSays) {
   if (c.debugTrace >= 0) SetSccParam("DebugTrace", static_cast<DWORD>(c.debugTrace));
   g_Lines.clear();
   LPCSTR files[] = {"M:\\dev\\src\\dir\\a.c"};
-  EXPECT_EQ(s.Checkout(nullptr, 1, files, "", 0, nullptr), SCC_E_OPNOTSUPPORTED);
+  EXPECT_EQ(s.Diff(nullptr, files[0], 0, nullptr), SCC_E_OPNOTSUPPORTED);
   EXPECT_EQ(g_LogHandle, nullptr) << "the outermost operation closes its log";
 
-  const std::vector<std::string> lines = {"Entering Checkout", "Leaving Checkout with return code = -14"};
+  const std::vector<std::string> lines = {"Entering Diff", "Leaving Diff with return code = -14"};
   if (c.toIde) {
     EXPECT_EQ(Texts(), lines);
     ASSERT_EQ(g_Lines.size(), 2u);
@@ -300,14 +302,8 @@ struct OpCase {
 std::vector<OpCase> UnbuiltOperations() {
   static LPCSTR files[] = {"M:\\dev\\src\\dir\\a.c"};
   static LONG status[1];
-  static LONG perFile[1];
   static char name[300] = "M:\\dev\\src\\dir\\a.c";
   return {
-      {"Checkout", [](CVDSccSrvr& s) { return s.Checkout(nullptr, 1, files, "", 0, nullptr); }},
-      {"Uncheckout", [](CVDSccSrvr& s) { return s.Uncheckout(nullptr, 1, files, 0, nullptr); }},
-      {"Checkin", [](CVDSccSrvr& s) { return s.Checkin(nullptr, 1, files, "", 0, nullptr); }},
-      {"AddFilesToSourceControl",
-       [](CVDSccSrvr& s) { return s.AddFilesToSourceControl(nullptr, 1, files, "", perFile, nullptr); }},
       {"Remove", [](CVDSccSrvr& s) { return s.Remove(nullptr, 1, files, "", 0, nullptr); }},
       {"Get", [](CVDSccSrvr& s) { return s.Get(nullptr, 1, files, 0, nullptr); }},
       {"Diff", [](CVDSccSrvr& s) { return s.Diff(nullptr, files[0], 0, nullptr); }},
@@ -389,7 +385,8 @@ TEST_F(Server, TheProcessIsRegisteredWhileAnElementOperationRuns) {
            [&] { return s.Checkin(nullptr, 1, files, "", 0, nullptr); }}) {
     seen.clear();
     op();
-    EXPECT_EQ(seen, (std::vector<bool>{true, true})) << "registered during both trace lines";
+    EXPECT_GE(seen.size(), 2u) << "at least the two trace lines";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0) << "registered during every line";
     EXPECT_FALSE(registered()) << "the value stays after the call";
   }
   seen.clear();
@@ -574,8 +571,8 @@ struct ProjPathRun {
 class GetProjPathTest : public Server {
  protected:
   ProjPathRun Run(CVDSccSrvr& s, const char* start, BOOL allowChange) {
-    char user[32] = "me", proj[300] = "unchanged", local[300], aux[300] = "";
-    std::strncpy(local, start, sizeof local);
+    char user[32] = "me", proj[300] = "unchanged", local[300] = {}, aux[300] = "";
+    std::snprintf(local, sizeof local, "%s", start);
     BOOL isNew = 7;
     ProjPathRun run;
     run.result = s.GetProjPath(nullptr, user, proj, local, aux, allowChange, &isNew);
