@@ -2,7 +2,7 @@
 //
 // The control is made when the library loads and deleted when it unloads. At load it opens the
 // trace file named by ULMORA_QZL_DEBUG_FILE (a Windows path; the file is created or emptied), or
-// writes to standard error when that is unset, and applies the level specification in
+// writes to standard error when that is unset, and applies the level settings in
 // ULMORA_QZL_DEBUG: items N, N-M, N.L or N-M.L, each followed by one separator character, setting
 // the level of categories N..M to L (default 1; numbers above 711 count as 711).
 //
