@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "IdleTimer.h"
+#include "ProcessLock.h"
 #include "cmdsyn/cmdsyn.h"
 #include "ks/clp.h"
 #include "ks/ks.h"
@@ -16,26 +17,6 @@
 CCmdRunner* g_CmdRunner = nullptr;
 
 namespace {
-
-class CProcessLock {
- public:
-  CProcessLock() { nt_enter_critical_section(); }
-  ~CProcessLock() { nt_leave_critical_section(); }
-  CProcessLock(const CProcessLock&) = delete;
-  CProcessLock& operator=(const CProcessLock&) = delete;
-};
-
-class CScratchArea {
- public:
-  CScratchArea() : m_Area(stg_create_area(2048)) {}
-  ~CScratchArea() { stg_delete_area(&m_Area); }
-  CScratchArea(const CScratchArea&) = delete;
-  CScratchArea& operator=(const CScratchArea&) = delete;
-  stg_area* Get() const { return m_Area; }
-
- private:
-  stg_area* m_Area;
-};
 
 class CSplitter {
  public:

@@ -48,18 +48,6 @@ struct WsHandleFree {
   void operator()(ws_handle_t* ws) const { ws_free_handle(ws); }
 };
 
-class CScratchArea {
- public:
-  CScratchArea() : m_Area(stg_create_area(2048)) {}
-  ~CScratchArea() { stg_delete_area(&m_Area); }
-  CScratchArea(const CScratchArea&) = delete;
-  CScratchArea& operator=(const CScratchArea&) = delete;
-  stg_area* Get() const { return m_Area; }
-
- private:
-  stg_area* m_Area;
-};
-
 class CCheckoutCursor {
  public:
   CCheckoutCursor() = default;

@@ -1,6 +1,8 @@
-// Scopes of the product's process-wide re-entrant lock.
+// Scopes of the product's process-wide re-entrant lock, and of a scratch area of the product's
+// libraries.
 #pragma once
 
+#include <ks/stg.h>
 #include <nt/nt.h>
 
 // Holds the lock for the scope.
@@ -27,4 +29,18 @@ class CProcessLockRelease {
 
  private:
   int m_Depth;
+};
+
+// A 2048-byte scratch area for one in-process command or listing; Get() is null when none could
+// be made.
+class CScratchArea {
+ public:
+  CScratchArea() : m_Area(stg_create_area(2048)) {}
+  ~CScratchArea() { stg_delete_area(&m_Area); }
+  CScratchArea(const CScratchArea&) = delete;
+  CScratchArea& operator=(const CScratchArea&) = delete;
+  stg_area* Get() const { return m_Area; }
+
+ private:
+  stg_area* m_Area;
 };
