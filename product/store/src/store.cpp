@@ -473,44 +473,50 @@ Status parse_loaded(const std::string& host, const std::string& text, Loaded& l)
 
 // ---- Loading and committing ----
 
-Status Store::Impl::load_catalog() {
+namespace {
+// Re-reads a cached record file when it changed on disk. A missing file sets `missing` and leaves
+// the cache for the caller to reset.
+template <class T, class Parse>
+Status refresh(Cached<T>& c, const std::string& path, Parse parse, bool& missing) {
+  missing = false;
   std::string text, error;
   io::Stamp now;
-  int r = read_if_changed(catalog_path(), catalog.stamp, catalog.valid, text, now, error);
+  int r = read_if_changed(path, c.stamp, c.valid, text, now, error);
   if (r == 0) return {};
   if (r == -2) {
-    catalog.data = Catalog{};
-    catalog.valid = false;
+    missing = true;
     return {};
   }
   if (r < 0) return fail(ErrorKind::Io, error);
-  Status s = parse_catalog(catalog_path(), text, catalog.data);
-  catalog.valid = s.ok();
-  catalog.stamp = now;
+  Status s = parse(path, text, c.data);
+  c.valid = s.ok();
+  c.stamp = now;
+  return s;
+}
+}  // namespace
+
+Status Store::Impl::load_catalog() {
+  bool missing = false;
+  Status s = refresh(catalog, catalog_path(), parse_catalog, missing);
+  if (missing) {
+    catalog.data = Catalog{};
+    catalog.valid = false;
+  }
   return s;
 }
 
 Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
   Cached<VobData>& c = vobs[uuid];
-  std::string text, error;
-  io::Stamp now;
-  int r = read_if_changed(vob_meta_path(uuid), c.stamp, c.valid, text, now, error);
-  if (r == 0) return &c.data;
-  if (r == -2) {
+  bool missing = false;
+  Status s = refresh(c, vob_meta_path(uuid), parse_vob, missing);
+  if (missing) {
     vobs.erase(uuid);
     return fail(ErrorKind::Corrupt, "the repository " + uuid + " has no data in the store");
   }
-  if (r < 0) {
-    vobs.erase(uuid);
-    return fail(ErrorKind::Io, error);
-  }
-  Status s = parse_vob(vob_meta_path(uuid), text, c.data);
   if (!s) {
     vobs.erase(uuid);
     return s;
   }
-  c.valid = true;
-  c.stamp = now;
   return &c.data;
 }
 
@@ -523,26 +529,17 @@ Result<VobData*> Store::Impl::load_vob_by_tag(const std::string& tag) {
 
 Result<Loaded*> Store::Impl::load_loaded(const std::string& view_uuid) {
   Cached<Loaded>& c = loaded[view_uuid];
-  std::string text, error;
-  io::Stamp now;
-  int r = read_if_changed(loaded_path(view_uuid), c.stamp, c.valid, text, now, error);
-  if (r == 0) return &c.data;
-  if (r == -2) {
+  bool missing = false;
+  Status s = refresh(c, loaded_path(view_uuid), parse_loaded, missing);
+  if (missing) {
     c.data.clear();
     c.valid = false;
     return &c.data;
   }
-  if (r < 0) {
-    loaded.erase(view_uuid);
-    return fail(ErrorKind::Io, error);
-  }
-  Status s = parse_loaded(loaded_path(view_uuid), text, c.data);
   if (!s) {
     loaded.erase(view_uuid);
     return s;
   }
-  c.valid = true;
-  c.stamp = now;
   return &c.data;
 }
 
