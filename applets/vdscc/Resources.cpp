@@ -11,6 +11,8 @@ const vd_string_resource kStrings[] = {
     {IDS_PROJECT_NOT_IN_VIEW, "Project must be in a view."},
     {IDS_SELECT_VIEW_FOLDER, "Select Tolvar Vandrel View Folder"},
     {IDS_HIJACKED_NOT_SUPPORTED, "This operation is not supported for a hijacked file."},
+    {IDS_RAVELLE_START_WORK_ERROR,
+     "Setting \"%1\" as the current activity produced the following Ravelle error:"},
 };
 
 }  // namespace

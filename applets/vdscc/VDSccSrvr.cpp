@@ -6,12 +6,16 @@
 #include <new>
 #include <vector>
 
+#include "ActivityDialogs.h"
 #include "CmdRunner.h"
 #include "IdleTimer.h"
 #include "SccOptions.h"
 #include "ks/fileutl.h"
 #include "ks/ks.h"
+#include "nautrix/nautrixcore.h"
+#include "nt/nt.h"
 #include "nt/ntregy.h"
+#include "afxole.h"
 #include "shlobj.h"
 #include "tbs/tbs.h"
 #include "ui/winui.h"
@@ -398,20 +402,326 @@ SCCRTN CVDSccSrvr::GetProjPath(HWND hWnd, LPSTR, LPSTR projName, LPSTR localPath
   return result;
 }
 
+// ---- Check-out, undo check-out, check-in and add ----
+
+namespace {
+
+const char kVbCaller[] = "Microsoft Visual Basic";
+const char kVsSccCaller[] = "VsScc";
+const char kCheckbenchCaller[] = "Tolvar Checkbench";
+
+const char* LeafOf(const char* path) {
+  const char* slash = std::strrchr(path, '\\');
+  const char* forward = std::strrchr(path, '/');
+  if (forward && (!slash || forward > slash)) slash = forward;
+  return slash ? slash + 1 : path;
+}
+
+// The IDE's "~sak" probe files are never handed to the product.
+bool IsProbe(const char* path) { return std::strncmp(LeafOf(path), "~sak", 4) == 0; }
+
+bool IsVbForm(const char* path) { return std::strstr(path, ".frm") || std::strstr(path, ".ctl"); }
+
+bool IsVbCompanion(const char* path) { return std::strstr(path, ".frx") || std::strstr(path, ".ctx"); }
+
+CString VbCompanionPath(const char* path) {
+  CString companion(path, static_cast<int>(std::strlen(path)) - 1);
+  companion += "x";
+  return companion;
+}
+
+bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The word the IDE handed back from SccGetCommandOptions replaces the default.
+unsigned OptionWord(unsigned defaultWord, LPVOID optionsIn) {
+  if (optionsIn) {
+    const unsigned given = static_cast<unsigned>(*static_cast<const LONG*>(optionsIn));
+    if (given & CSccOptions::kFromDialog) return given;
+  }
+  return defaultWord;
+}
+
+// The host's OLE busy and not-responding dialogs stay off while Ravelle's preamble runs.
+class CMessageFilterQuiet {
+ public:
+  explicit CMessageFilterQuiet(COleMessageFilter* filter) : m_Filter(filter) {
+    if (m_Filter) {
+      m_Filter->EnableBusyDialog(FALSE);
+      m_Filter->EnableNotRespondingDialog(FALSE);
+    }
+  }
+  ~CMessageFilterQuiet() {
+    if (m_Filter) {
+      m_Filter->EnableBusyDialog(TRUE);
+      m_Filter->EnableNotRespondingDialog(TRUE);
+    }
+  }
+  CMessageFilterQuiet(const CMessageFilterQuiet&) = delete;
+  CMessageFilterQuiet& operator=(const CMessageFilterQuiet&) = delete;
+
+ private:
+  COleMessageFilter* m_Filter;
+};
+
+}  // namespace
+
+int CVDSccSrvr::CheckActivity(HWND hWnd) {
+  SUM_ImsgRedirector redirector;
+  int attached = 0;
+  if (m_View.is_null() || m_View.is_sum_view(attached) != SUM_OK || !attached) return 1;
+
+  SUM_Activity current;
+  const int activityResult = m_View.current_activity(current);
+  if (activityResult != SUM_OK && activityResult != SUM_E_NO_ACTIVITY) {
+    ShowImsgMessages("", redirector);
+    return 0;
+  }
+  int rvEnabled = 0;
+  if (m_View.is_rv_enabled(rvEnabled) != SUM_OK) {
+    ShowImsgMessages("", redirector);
+    return 0;
+  }
+
+  if (g_Options.IsPromptActivity() || activityResult == SUM_E_NO_ACTIVITY || current.is_null()) {
+    CWnd owner;
+    owner.m_hWnd = hWnd;
+    if (rvEnabled) {
+      CSelectRVEntityDialog dialog(&owner);
+      dialog.m_View = m_View;
+      return dialog.DoModal() == IDOK ? 1 : 0;
+    }
+    CSelectActivityDialog dialog(&owner);
+    dialog.m_View = m_View;
+    return dialog.DoModal() == IDOK ? 1 : 0;
+  }
+
+  if (rvEnabled) {
+    SUM_RVEntityID record;
+    if (current.bound_rv_entity_id(record, 1) != SUM_OK) {
+      ShowImsgMessages("", redirector);
+      return 0;
+    }
+    COleMessageFilter* filter = nullptr;
+    if (AfxGetThread()) {
+      Trace("-----------> AfxGetThread returned non-null value!", 0);
+      filter = AfxOleGetMessageFilter();
+    } else if (CWinApp* app = AfxGetApp()) {
+      Trace("-----------> AfxGetApp returned non-null value!", 0);
+      filter = app->m_pMessageFilter;
+    }
+    SUM_Activity started;
+    int startResult;
+    {
+      CMessageFilterQuiet quiet(filter);
+      startResult = CNautrix_KA_StartWork::PreambleFromUI(record, SUM_String(), m_View, 1, started, 1);
+    }
+    if (startResult != 0) {
+      SUM_String name;
+      record.display_name(name);
+      CString prefix;
+      AfxFormatString1(prefix, IDS_RAVELLE_START_WORK_ERROR, name.c_str());
+      ShowImsgMessages(prefix, redirector);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int CVDSccSrvr::CheckActivityForFiles(HWND hWnd, LPCSTR* fileNames) {
+  const char* first = fileNames && fileNames[0] ? fileNames[0] : "";
+  if (IsProbe(first)) {
+    if (m_ActivityChecked == 1) return 1;
+    m_ActivityChecked = CheckActivity(hWnd);
+    return m_ActivityChecked;
+  }
+  if (m_ActivityChecked == 1) {
+    m_ActivityChecked = 0;
+    return 1;
+  }
+  return CheckActivity(hWnd);
+}
+
+void CVDSccSrvr::AddVbCompanions(CVDFnodeList& list) {
+  INT_PTR count = list.GetCount();
+  POSITION pos = list.GetHeadPosition();
+  while (pos && count-- > 0) {
+    CVDFnode& node = list.GetNext(pos);
+    const char* path = node.GetFullPath();
+    if (!path || !IsVbForm(path)) continue;
+    const CString companionPath = VbCompanionPath(path);
+    CVDFnode companion(companionPath);
+    if (!list.Find(companion) && FileExists(companionPath)) list.AddTail(companion);
+  }
+}
+
+void CVDSccSrvr::CopyWithoutVbCompanions(CVDFnodeList& from, CVDFnodeList& to) {
+  for (POSITION pos = from.GetHeadPosition(); pos;) {
+    CVDFnode& node = from.GetNext(pos);
+    const char* path = node.GetFullPath();
+    if (!path || IsVbCompanion(path)) continue;
+    if (!to.Find(node) && FileExists(path)) to.AddTail(node);
+  }
+}
+
+SCCRTN CVDSccSrvr::Checkout(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LPCSTR comment, LONG, LPVOID optionsIn) {
+  CSccOpFrame frame(this, CSccOpFrame::kRegisterBeforeLog);
+  Trace("Entering Checkout", 0);
+  const unsigned word = OptionWord(g_Options.CheckoutFlags(), optionsIn);
+  SCCRTN result = SCC_OK;
+  if (!IsProjectOpen()) {
+    result = SCC_E_PROJNOTOPEN;
+  } else if (nFiles > 0 && fileNames) {
+    if (!CheckActivityForFiles(hWnd, fileNames)) return SCC_E_NONSPECIFICERROR;
+    CVDFnodeList batch;
+    for (LONG i = 0; i < nFiles; ++i) {
+      if (!fileNames[i]) continue;
+      CVDFnode node(fileNames[i]);
+      if (IsProbe(fileNames[i]))
+        node.SetStatus(1, 1, 1);
+      else
+        batch.AddTail(node);
+    }
+    if (m_CallerName == kVbCaller) AddVbCompanions(batch);
+    if (!batch.Checkout(comment, word)) result = SCC_E_NONSPECIFICERROR;
+  }
+  FlushOutput();
+  Trace("Leaving Checkout", result);
+  return result;
+}
+
+SCCRTN CVDSccSrvr::Uncheckout(HWND, LONG nFiles, LPCSTR* fileNames, LONG, LPVOID optionsIn) {
+  CSccOpFrame frame(this, CSccOpFrame::kRegisterAfterLog);
+  Trace("Entering Uncheckout", 0);
+  const unsigned word = OptionWord(g_Options.UncheckoutFlags() ? CSccOptions::kKeepCopy : 0, optionsIn);
+  SCCRTN result = SCC_OK;
+  if (!IsProjectOpen()) {
+    result = SCC_E_PROJNOTOPEN;
+  } else {
+    CVDFnodeList batch;
+    for (LONG i = 0; fileNames && i < nFiles; ++i) {
+      if (!fileNames[i]) continue;
+      CVDFnode node(fileNames[i]);
+      if (IsProbe(fileNames[i]))
+        node.SetStatus(1, 0, 0);
+      else
+        batch.AddTail(node);
+    }
+    if (m_CallerName == kVbCaller) AddVbCompanions(batch);
+    if (!batch.IsEmpty() && !batch.Uncheckout(word)) result = SCC_E_NONSPECIFICERROR;
+  }
+  FlushOutput();
+  Trace("Leaving Uncheckout", result);
+  return result;
+}
+
+SCCRTN CVDSccSrvr::Checkin(HWND, LONG nFiles, LPCSTR* fileNames, LPCSTR comment, LONG options, LPVOID optionsIn) {
+  CSccOpFrame frame(this, CSccOpFrame::kRegisterBeforeLog);
+  Trace("Entering Checkin", 0);
+  SCCRTN result = SCC_OK;
+  if (!IsProjectOpen()) {
+    result = SCC_E_PROJNOTOPEN;
+  } else {
+    unsigned word = OptionWord(g_Options.CheckinFlags(), optionsIn);
+    if (options & SCC_KEEP_CHECKEDOUT) word |= CSccOptions::kKeepCheckedOut;
+    CVDFnodeList batch;
+    for (LONG i = 0; fileNames && i < nFiles; ++i) {
+      if (!fileNames[i]) continue;
+      CVDFnode node(fileNames[i]);
+      if (IsProbe(fileNames[i]))
+        node.SetStatus(1, 0, 0);
+      else
+        batch.AddTail(node);
+    }
+    if (m_CallerName != kVbCaller) {
+      if (!batch.Checkin(comment, word)) result = SCC_E_NONSPECIFICERROR;
+    } else {
+      // Forms and user controls go in alone, their companions with the rest.
+      AddVbCompanions(batch);
+      CVDFnodeList main, rest;
+      CopyWithoutVbCompanions(batch, main);
+      for (POSITION pos = main.GetHeadPosition(); pos;) {
+        CVDFnode& node = main.GetNext(pos);
+        const char* path = node.GetFullPath();
+        if (!path || !IsVbForm(path)) {
+          rest.AddTail(node);
+          continue;
+        }
+        const CString companionPath = VbCompanionPath(path);
+        CVDFnodeList form;
+        form.AddTail(node);
+        if (!form.Checkin(comment, word)) {
+          result = SCC_E_NONSPECIFICERROR;
+          continue;
+        }
+        CVDFnode companion(companionPath);
+        if (!main.Find(companion) && FileExists(companionPath)) rest.AddTail(companion);
+      }
+      if (!rest.IsEmpty() && !rest.Checkin(comment, word)) result = SCC_E_NONSPECIFICERROR;
+    }
+  }
+  FlushOutput();
+  Trace("Leaving Checkin", result);
+  return result;
+}
+
+SCCRTN CVDSccSrvr::AddFilesToSourceControl(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LPCSTR comment,
+                                           LONG* perFileOptions, LPVOID) {
+  CSccOpFrame frame(this, CSccOpFrame::kRegisterBeforeLog);
+  Trace("Entering AddFilesToSourceControl", 0);
+  const bool checkbench = m_CallerName == kCheckbenchCaller;
+  const bool vsScc = m_CallerName == kVsSccCaller;
+  unsigned word = g_Options.AddFlags();
+  if ((nFiles > 0 && perFileOptions && (perFileOptions[0] & SCC_KEEP_CHECKEDOUT)) || checkbench)
+    word |= CSccOptions::kKeepCheckedOut;
+  if (!IsProjectOpen()) {
+    FlushOutput();
+    Trace("Leaving AddFilesToSourceControl", SCC_E_PROJNOTOPEN);
+    return SCC_E_PROJNOTOPEN;
+  }
+  if (!fileNames) nFiles = 0;
+  if (nFiles > 0 && !CheckActivityForFiles(hWnd, fileNames)) return SCC_E_NONSPECIFICERROR;
+
+  CVDFnodeList batch;
+  for (LONG i = 0; i < nFiles; ++i) {
+    if (!fileNames[i]) continue;
+    CVDFnode node(fileNames[i]);
+    if (node.IsControlled()) continue;
+    if (vsScc && IsProbe(fileNames[i])) {
+      if (!m_SakFiles.Find(node)) {
+        m_SakFiles.AddTail(node);
+        node.SetStatus(1, 0, 0);
+      }
+      continue;
+    }
+    const char* leaf = LeafOf(fileNames[i]);
+    const size_t leafLength = std::strlen(leaf);
+    if (vsScc && leafLength >= 4 && std::strcmp(leaf + leafLength - 4, ".sln") == 0) {
+      // The solution's sidecar list file goes in first.
+      const char* full = node.GetFullPath();
+      if (full && std::strlen(full) >= 3) {
+        CString sidecar(full, static_cast<int>(std::strlen(full)) - 3);
+        sidecar += "vdscc";
+        if (unix_nt_access(sidecar, 0) == 0) batch.AddTail(CVDFnode(sidecar));
+      }
+    }
+    batch.AddTail(node);
+  }
+  if (batch.IsEmpty()) {
+    Trace("Leaving AddFilesToSourceControl", SCC_OK);
+    return SCC_OK;
+  }
+  if (m_CallerName == kVbCaller) AddVbCompanions(batch);
+  SCCRTN result = SCC_OK;
+  if (!batch.AddToSourceControl(comment, word, vsScc ? 1 : 0)) result = SCC_E_NONSPECIFICERROR;
+  if (checkbench && !batch.Checkin(comment, g_Options.CheckinFlags() | CSccOptions::kIdentical))
+    result = SCC_E_NONSPECIFICERROR;
+  FlushOutput();
+  Trace("Leaving AddFilesToSourceControl", result);
+  return result;
+}
+
 // ---- Operations built with later work ----
 
-SCCRTN CVDSccSrvr::Checkout(HWND, LONG, LPCSTR*, LPCSTR, LONG, LPVOID) {
-  return NotSupported("Checkout", CSccOpFrame::kRegisterBeforeLog);
-}
-SCCRTN CVDSccSrvr::Uncheckout(HWND, LONG, LPCSTR*, LONG, LPVOID) {
-  return NotSupported("Uncheckout", CSccOpFrame::kRegisterAfterLog);
-}
-SCCRTN CVDSccSrvr::Checkin(HWND, LONG, LPCSTR*, LPCSTR, LONG, LPVOID) {
-  return NotSupported("Checkin", CSccOpFrame::kRegisterBeforeLog);
-}
-SCCRTN CVDSccSrvr::AddFilesToSourceControl(HWND, LONG, LPCSTR*, LPCSTR, LONG*, LPVOID) {
-  return NotSupported("AddFilesToSourceControl", CSccOpFrame::kRegisterBeforeLog);
-}
 SCCRTN CVDSccSrvr::Remove(HWND, LONG, LPCSTR*, LPCSTR, LONG, LPVOID) { return NotSupported("Remove"); }
 SCCRTN CVDSccSrvr::Get(HWND, LONG, LPCSTR*, LONG, LPVOID) { return NotSupported("Get"); }
 SCCRTN CVDSccSrvr::Diff(HWND, LPCSTR, LONG, LPVOID) { return NotSupported("Diff"); }

@@ -136,6 +136,14 @@ class CVDSccSrvr : public CSccSrvr {
   // The first initialised server with a project open, else this one.
   CVDSccSrvr* FindOpenServer();
 
+  // The WKF activity check before an operation that makes new versions: 1 go on, 0 stop.
+  int CheckActivity(HWND hWnd);
+  // The check for a batch, by its first file; a "~sak" probe's result covers the next batch.
+  int CheckActivityForFiles(HWND hWnd, LPCSTR* fileNames);
+  // Visual Basic forms and user controls bring their binary companions (.frx, .ctx).
+  void AddVbCompanions(CVDFnodeList& list);
+  void CopyWithoutVbCompanions(CVDFnodeList& from, CVDFnodeList& to);
+
   CVDFnodeList m_SakFiles;
   CString m_CallerName;
   CString m_ProjName;
@@ -169,4 +177,5 @@ enum {
   IDS_PROJECT_NOT_IN_VIEW = 23,
   IDS_SELECT_VIEW_FOLDER = 38,
   IDS_HIJACKED_NOT_SUPPORTED = 2053,
+  IDS_RAVELLE_START_WORK_ERROR = 57349,
 };

@@ -15,3 +15,22 @@ sccide --lib "$build/lib/libvdscc.so" --caller "Microsoft Visual Basic" --script
   open "M:\\scc_dyn\\$scc_vob\\app" close \
   open "C:\\scc_snap\\$scc_vob\\app" close \
   uninit trace 0 banner
+scc_file="M:\\scc_dyn\\$scc_vob\\app\\main.c"
+echo "The host checks main.c out:"
+sccide --lib "$build/lib/libvdscc.so" --caller "Microsoft Visual Studio" --scripted \
+  init open "M:\\scc_dyn\\$scc_vob\\app" checkout "$scc_file" uninit
+echo "The demonstration changes main.c; the host checks it in with a comment:"
+scc_app_dir="$VD_MACHINE_ROOT/drives/m/scc_dyn/$scc_vob/app"
+printf 'int main(void) { return 42; }\n' >"$scc_app_dir/main.c"
+sccide --lib "$build/lib/libvdscc.so" --caller "Microsoft Visual Studio" --scripted \
+  init open "M:\\scc_dyn\\$scc_vob\\app" comment "return the answer" checkin "$scc_file" uninit
+echo "The product's history of main.c shows the new version with that comment:"
+vandtool lshistory "$scc_file"
+echo "The host adds a new file, then checks util.c out and undoes it, keeping a .keep copy:"
+printf 'int added(void) { return 2; }\n' >"$scc_app_dir/added.c"
+sccide --lib "$build/lib/libvdscc.so" --caller "Microsoft Visual Studio" --scripted \
+  init open "M:\\scc_dyn\\$scc_vob\\app" comment "a new file" add "M:\\scc_dyn\\$scc_vob\\app\\added.c" \
+  checkout "M:\\scc_dyn\\$scc_vob\\app\\util.c" uncheckout "M:\\scc_dyn\\$scc_vob\\app\\util.c" uninit
+echo "The view's folder now holds:"
+ls "$scc_app_dir"
+vandtool lshistory "M:\\scc_dyn\\$scc_vob\\app\\added.c"

@@ -179,6 +179,34 @@ long SccClient::Add(const std::vector<std::string>& files, const std::string& co
                                           comment.c_str(), options.data(), nullptr);
 }
 
+long SccClient::Checkout(const std::vector<std::string>& files, const std::string& comment, long options,
+                         LONG* options_in) {
+  std::vector<LPCSTR> names = c_names(files);
+  return fn<decltype(&SccCheckout)>("SccCheckout")(context_, nullptr, static_cast<LONG>(names.size()), names.data(),
+                                                    comment.c_str(), options, options_in);
+}
+
+long SccClient::Uncheckout(const std::vector<std::string>& files, long options, LONG* options_in) {
+  std::vector<LPCSTR> names = c_names(files);
+  return fn<decltype(&SccUncheckout)>("SccUncheckout")(context_, nullptr, static_cast<LONG>(names.size()),
+                                                        names.data(), options, options_in);
+}
+
+long SccClient::Checkin(const std::vector<std::string>& files, const std::string& comment, long options,
+                        LONG* options_in) {
+  std::vector<LPCSTR> names = c_names(files);
+  return fn<decltype(&SccCheckin)>("SccCheckin")(context_, nullptr, static_cast<LONG>(names.size()), names.data(),
+                                                  comment.c_str(), options, options_in);
+}
+
+long SccClient::Add(const std::vector<std::string>& files, const std::string& comment,
+                    std::vector<LONG> per_file_options) {
+  std::vector<LPCSTR> names = c_names(files);
+  per_file_options.resize(files.size(), 0);
+  return fn<decltype(&SccAdd)>("SccAdd")(context_, nullptr, static_cast<LONG>(names.size()), names.data(),
+                                          comment.c_str(), per_file_options.data(), nullptr);
+}
+
 long SccClient::Remove(const std::vector<std::string>& files, const std::string& comment) {
   std::vector<LPCSTR> names = c_names(files);
   return fn<decltype(&SccRemove)>("SccRemove")(context_, nullptr, static_cast<LONG>(names.size()), names.data(),

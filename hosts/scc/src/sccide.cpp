@@ -33,6 +33,8 @@ const char* kHelp =
     "  status <file>           SccQueryInfo\n"
     "  checkout|checkin|uncheckout|add|remove|get|diff|history|properties <file>\n"
     "  exec <dir> <command>    ASccExecCmd\n"
+    "  comment <text>          the comment of the next check-outs, check-ins and adds\n"
+    "  options <n>             their options (add: the file's options; 0x1000 keeps checked out)\n"
     "  trace <n>               sets the SCC parameter DebugTrace\n"
     "  banner                  vdscc_print_verid\n"
     "  help, quit\n";
@@ -100,7 +102,8 @@ std::vector<std::string> split(const std::string& line) {
 
 int arity(const std::string& command) {
   static const char* one[] = {"open", "projpath", "checkpath", "status", "checkout", "checkin", "uncheckout",
-                              "add", "remove", "get", "diff", "history", "properties", "trace"};
+                              "add", "remove", "get", "diff", "history", "properties", "trace",
+                              "comment", "options"};
   for (const char* c : one)
     if (command == c) return 1;
   if (command == "exec") return 2;
@@ -146,13 +149,13 @@ class Ide {
       const long rc = client_.QueryInfo({a0}, status);
       std::printf("SccQueryInfo: %ld; status 0x%lX\n", rc, static_cast<unsigned long>(status[0]));
     } else if (command == "checkout") {
-      report("SccCheckout", client_.Checkout({a0}, ""));
+      report("SccCheckout", client_.Checkout({a0}, comment_, options_));
     } else if (command == "checkin") {
-      report("SccCheckin", client_.Checkin({a0}, ""));
+      report("SccCheckin", client_.Checkin({a0}, comment_, options_));
     } else if (command == "uncheckout") {
-      report("SccUncheckout", client_.Uncheckout({a0}));
+      report("SccUncheckout", client_.Uncheckout({a0}, options_));
     } else if (command == "add") {
-      report("SccAdd", client_.Add({a0}, ""));
+      report("SccAdd", client_.Add({a0}, comment_, {static_cast<LONG>(options_)}));
     } else if (command == "remove") {
       report("SccRemove", client_.Remove({a0}, ""));
     } else if (command == "get") {
@@ -165,6 +168,18 @@ class Ide {
       report("SccProperties", client_.Properties(a0));
     } else if (command == "exec") {
       report("ASccExecCmd", client_.ExecCmd(a0, args[1]));
+    } else if (command == "comment") {
+      comment_ = a0;
+      std::printf("comment \"%s\"\n", comment_.c_str());
+    } else if (command == "options") {
+      char* end = nullptr;
+      const long value = std::strtol(a0.c_str(), &end, 0);
+      if (a0.empty() || *end) {
+        std::printf("options: not a number: %s\n", a0.c_str());
+        return false;
+      }
+      options_ = value;
+      std::printf("options 0x%lX\n", static_cast<unsigned long>(options_));
     } else if (command == "trace") {
       char* end = nullptr;
       const unsigned long value = std::strtoul(a0.c_str(), &end, 10);
@@ -197,6 +212,8 @@ class Ide {
 
   scchost::SccClient client_;
   std::string caller_;
+  std::string comment_;
+  long options_ = 0;
 };
 
 }  // namespace

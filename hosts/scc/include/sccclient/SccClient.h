@@ -49,6 +49,11 @@ class SccClient {
   long Uncheckout(const std::vector<std::string>& files, long options = 0);
   long Checkin(const std::vector<std::string>& files, const std::string& comment, long options = 0);
   long Add(const std::vector<std::string>& files, const std::string& comment);
+  // With the word the options dialog handed out (options_in, may be null) and per-file options.
+  long Checkout(const std::vector<std::string>& files, const std::string& comment, long options, LONG* options_in);
+  long Uncheckout(const std::vector<std::string>& files, long options, LONG* options_in);
+  long Checkin(const std::vector<std::string>& files, const std::string& comment, long options, LONG* options_in);
+  long Add(const std::vector<std::string>& files, const std::string& comment, std::vector<LONG> per_file_options);
   long Remove(const std::vector<std::string>& files, const std::string& comment);
   long Get(const std::vector<std::string>& files, long options = 0);
   long Diff(const std::string& file, long options = 0);
