@@ -8,6 +8,7 @@
 
 #include "FileStatusNative.h"
 #include "fake_jni.h"
+#include "testsupport/bench_installation.h"
 #include "testsupport/machine_root.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
@@ -17,18 +18,9 @@ namespace {
 const char* kPath = "M:\\dev\\src\\dir\\a.c";
 
 bool set_up() {
-  static std::unique_ptr<testsupport::TempMachineRoot> root;
-  static bool ok = false;
-  if (root) return ok;
-  root = std::make_unique<testsupport::TempMachineRoot>();
-  auto inst = vdstore::Installation::create();
-  if (!inst) return false;
-  auto store = vdstore::Store::open(inst->home());
-  if (!store || !store->make_vob("src")) return false;
   std::vector<vdstore::NewFile> files;
   for (const char* f : {"a.c", "b.c", "c.c", "d.c", "e.c", "f.c"}) files.push_back({std::string("dir\\") + f, f});
-  ok = store->add_files("src", files).ok() && store->make_view("dev").ok();
-  return ok;
+  return testsupport::bench_installation(files);
 }
 
 void BM_ResolveFileStatusFromCpp(benchmark::State& state) {

@@ -8,6 +8,7 @@
 
 #include "FileNode.h"
 #include "IdleTimer.h"
+#include "testsupport/bench_installation.h"
 #include "testsupport/machine_root.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
@@ -15,18 +16,7 @@
 
 namespace {
 
-bool SetUpInstallation() {
-  static std::unique_ptr<testsupport::TempMachineRoot> root;
-  static bool ok = false;
-  if (root) return ok;
-  root = std::make_unique<testsupport::TempMachineRoot>();
-  auto inst = vdstore::Installation::create();
-  if (!inst) return false;
-  auto store = vdstore::Store::open(inst->home());
-  if (!store || !store->make_vob("src") || !store->make_view("dev")) return false;
-  ok = store->add_files("src", {{"dir\\a.c", "int a;\n"}}).ok();
-  return ok;
-}
+bool SetUpInstallation() { return testsupport::bench_installation({{"dir\\a.c", "int a;\n"}}); }
 
 // prefix: where the paths lie; every path is new to the node list.
 void RunNodes(benchmark::State& state, const std::string& prefix) {

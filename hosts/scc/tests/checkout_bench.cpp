@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sccclient/SccClient.h"
+#include "testsupport/bench_installation.h"
 #include "testsupport/machine_root.h"
 #include "vdcmndlg/fileoplist.h"
 #include "vdstore/installation.h"
@@ -19,22 +20,14 @@ const int kFiles = 1000;
 std::vector<std::string> g_Paths;
 
 bool SetUpInstallation() {
-  static std::unique_ptr<testsupport::TempMachineRoot> root;
-  static bool ok = false;
-  if (root) return ok;
-  root = std::make_unique<testsupport::TempMachineRoot>();
-  auto inst = vdstore::Installation::create();
-  if (!inst) return false;
-  auto store = vdstore::Store::open(inst->home());
-  if (!store || !store->make_vob("src") || !store->make_view("dev")) return false;
+  if (!g_Paths.empty()) return testsupport::bench_installation({});
   std::vector<vdstore::NewFile> files;
   for (int i = 0; i < kFiles; ++i) {
     const std::string leaf = "dir\\f" + std::to_string(i) + ".c";
     files.push_back({leaf, "int f" + std::to_string(i) + ";\n"});
     g_Paths.push_back("M:\\dev\\src\\" + leaf);
   }
-  ok = store->add_files("src", files).ok();
-  return ok;
+  return testsupport::bench_installation(files);
 }
 
 void BM_ThroughSccExports(benchmark::State& state) {

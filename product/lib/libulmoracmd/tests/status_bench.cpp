@@ -9,6 +9,7 @@
 
 #include "cmd/cmd.h"
 #include "ks/stg.h"
+#include "testsupport/bench_installation.h"
 #include "testsupport/machine_root.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
@@ -21,20 +22,11 @@ const char* kPath = "M:\\dev\\src\\d50\\f50.c";
 
 // One installation for every benchmark of the run.
 bool set_up() {
-  static std::unique_ptr<testsupport::TempMachineRoot> root;
-  static bool ok = false;
-  if (root) return ok;
-  root = std::make_unique<testsupport::TempMachineRoot>();
-  auto inst = vdstore::Installation::create();
-  if (!inst) return false;
-  auto store = vdstore::Store::open(inst->home());
-  if (!store || !store->make_vob("src") || !store->make_view("dev")) return false;
   std::vector<vdstore::NewFile> files;
   for (int d = 0; d < 100; ++d)
     for (int f = 0; f < 100; ++f)
       files.push_back({"d" + std::to_string(d) + "\\f" + std::to_string(f) + ".c", "int x;\n"});
-  ok = store->add_files("src", files).ok();
-  return ok;
+  return testsupport::bench_installation(files);
 }
 
 void BM_StatusThroughTheLibraries(benchmark::State& state) {
