@@ -236,22 +236,25 @@ void EndEngineSession() {
   vob_ob_close_all();
 }
 
-int SetOutputCallback(LPCMDLINEPROC callback, int userValue) {
+namespace {
+// Sets one of the running session's callbacks; 0 when no session runs.
+int SetCallback(LPCMDLINEPROC CCmdRunner::*callbackField, int CCmdRunner::*userValueField, LPCMDLINEPROC callback,
+                int userValue) {
   CProcessLock lock;
   if (!g_CmdRunner) return 0;
   CIdleTimerUse use(&g_IdleTimer);
-  g_CmdRunner->m_OutputCallback = callback;
-  g_CmdRunner->m_OutputUserValue = userValue;
+  g_CmdRunner->*callbackField = callback;
+  g_CmdRunner->*userValueField = userValue;
   return 1;
+}
+}  // namespace
+
+int SetOutputCallback(LPCMDLINEPROC callback, int userValue) {
+  return SetCallback(&CCmdRunner::m_OutputCallback, &CCmdRunner::m_OutputUserValue, callback, userValue);
 }
 
 int SetErrorCallback(LPCMDLINEPROC callback, int userValue) {
-  CProcessLock lock;
-  if (!g_CmdRunner) return 0;
-  CIdleTimerUse use(&g_IdleTimer);
-  g_CmdRunner->m_ErrorCallback = callback;
-  g_CmdRunner->m_ErrorUserValue = userValue;
-  return 1;
+  return SetCallback(&CCmdRunner::m_ErrorCallback, &CCmdRunner::m_ErrorUserValue, callback, userValue);
 }
 
 void FlushEngineOutput() {

@@ -76,6 +76,21 @@ int OneFileResult(CVDFnode& node, CFileOperationList& files, int result) {
   return 1;
 }
 
+// One node's operation through a list of its own; `run` sets up the list and starts it for the path.
+template <typename Run>
+int OneFileOperation(CVDFnode& node, Run run) {
+  const char* path = node.GetFullPath();
+  if (!path) return 0;
+  const CString fullPath(path);
+  CFileOperationList files;
+  int result;
+  {
+    CErrorCaptureOff captureOff;
+    result = run(files, fullPath);
+  }
+  return OneFileResult(node, files, result);
+}
+
 // Runs the library operation; a failure to run it at all (no memory, a throw inside) is a
 // failed operation, never an exception out of the provider.
 template <typename Run>
@@ -152,35 +167,21 @@ int CVDFnode::Checkout(const char* comment, unsigned word) {
   CIdleTimerUse use(&g_IdleTimer);
   return Guarded([&] {
     const CString text = Comment(comment);
-    const char* path = GetFullPath();
-    if (!path) return 0;
-    const CString fullPath(path);
-    CFileOperationList files;
-    int result;
-    {
-      CErrorCaptureOff captureOff;
+    return OneFileOperation(*this, [&](CFileOperationList& files, const CString& fullPath) {
       files.SetCOComment(text);
       SetCheckoutFields(files, word);
-      result = files.CheckoutWithOptions(fullPath, nullptr);
-    }
-    return OneFileResult(*this, files, result);
+      return files.CheckoutWithOptions(fullPath, nullptr);
+    });
   });
 }
 
 int CVDFnode::Uncheckout(unsigned word) {
   CIdleTimerUse use(&g_IdleTimer);
   return Guarded([&] {
-    const char* path = GetFullPath();
-    if (!path) return 0;
-    const CString fullPath(path);
-    CFileOperationList files;
-    int result;
-    {
-      CErrorCaptureOff captureOff;
+    return OneFileOperation(*this, [&](CFileOperationList& files, const CString& fullPath) {
       SetUncheckoutFields(files, word);
-      result = files.UncheckoutWithOptions(fullPath, nullptr);
-    }
-    return OneFileResult(*this, files, result);
+      return files.UncheckoutWithOptions(fullPath, nullptr);
+    });
   });
 }
 
@@ -188,18 +189,11 @@ int CVDFnode::Checkin(const char* comment, unsigned word) {
   CIdleTimerUse use(&g_IdleTimer);
   const int result = Guarded([&] {
     const CString text = CheckinComment(comment, word);
-    const char* path = GetFullPath();
-    if (!path) return 0;
-    const CString fullPath(path);
-    CFileOperationList files;
-    int done;
-    {
-      CErrorCaptureOff captureOff;
+    return OneFileOperation(*this, [&](CFileOperationList& files, const CString& fullPath) {
       files.SetCIComment(text);
       SetCheckinFields(files, comment, word);
-      done = files.CheckinWithOptions(fullPath, nullptr);
-    }
-    return OneFileResult(*this, files, done);
+      return files.CheckinWithOptions(fullPath, nullptr);
+    });
   });
   if (result && (word & 0x0001)) return Checkout("", RecheckoutWord(word));
   return result;

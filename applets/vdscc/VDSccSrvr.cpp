@@ -420,6 +420,18 @@ const char* LeafOf(const char* path) {
 // The IDE's "~sak" probe files are never handed to the product.
 bool IsProbe(const char* path) { return std::strncmp(LeafOf(path), "~sak", 4) == 0; }
 
+// The named files into `batch`; a probe file is left out and only takes the status it is given.
+void CollectBatch(LONG nFiles, LPCSTR* fileNames, int probeCheckedOut, CVDFnodeList& batch) {
+  for (LONG i = 0; fileNames && i < nFiles; ++i) {
+    if (!fileNames[i]) continue;
+    CVDFnode node(fileNames[i]);
+    if (IsProbe(fileNames[i]))
+      node.SetStatus(1, probeCheckedOut, probeCheckedOut);
+    else
+      batch.AddTail(node);
+  }
+}
+
 bool IsVbForm(const char* path) { return std::strstr(path, ".frm") || std::strstr(path, ".ctl"); }
 
 bool IsVbCompanion(const char* path) { return std::strstr(path, ".frx") || std::strstr(path, ".ctx"); }
@@ -573,14 +585,7 @@ SCCRTN CVDSccSrvr::Checkout(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LPCSTR co
   } else if (nFiles > 0 && fileNames) {
     if (!CheckActivityForFiles(hWnd, fileNames)) return SCC_E_NONSPECIFICERROR;
     CVDFnodeList batch;
-    for (LONG i = 0; i < nFiles; ++i) {
-      if (!fileNames[i]) continue;
-      CVDFnode node(fileNames[i]);
-      if (IsProbe(fileNames[i]))
-        node.SetStatus(1, 1, 1);
-      else
-        batch.AddTail(node);
-    }
+    CollectBatch(nFiles, fileNames, 1, batch);
     if (m_CallerName == kVbCaller) AddVbCompanions(batch);
     if (!batch.Checkout(comment, word)) result = SCC_E_NONSPECIFICERROR;
   }
@@ -598,14 +603,7 @@ SCCRTN CVDSccSrvr::Uncheckout(HWND, LONG nFiles, LPCSTR* fileNames, LONG, LPVOID
     result = SCC_E_PROJNOTOPEN;
   } else {
     CVDFnodeList batch;
-    for (LONG i = 0; fileNames && i < nFiles; ++i) {
-      if (!fileNames[i]) continue;
-      CVDFnode node(fileNames[i]);
-      if (IsProbe(fileNames[i]))
-        node.SetStatus(1, 0, 0);
-      else
-        batch.AddTail(node);
-    }
+    CollectBatch(nFiles, fileNames, 0, batch);
     if (m_CallerName == kVbCaller) AddVbCompanions(batch);
     if (!batch.IsEmpty() && !batch.Uncheckout(word)) result = SCC_E_NONSPECIFICERROR;
   }
@@ -624,14 +622,7 @@ SCCRTN CVDSccSrvr::Checkin(HWND, LONG nFiles, LPCSTR* fileNames, LPCSTR comment,
     unsigned word = OptionWord(g_Options.CheckinFlags(), optionsIn);
     if (options & SCC_KEEP_CHECKEDOUT) word |= CSccOptions::kKeepCheckedOut;
     CVDFnodeList batch;
-    for (LONG i = 0; fileNames && i < nFiles; ++i) {
-      if (!fileNames[i]) continue;
-      CVDFnode node(fileNames[i]);
-      if (IsProbe(fileNames[i]))
-        node.SetStatus(1, 0, 0);
-      else
-        batch.AddTail(node);
-    }
+    CollectBatch(nFiles, fileNames, 0, batch);
     if (m_CallerName != kVbCaller) {
       if (!batch.Checkin(comment, word)) result = SCC_E_NONSPECIFICERROR;
     } else {

@@ -718,6 +718,35 @@ Status need_element(const Located& l) {
 
 Branch& branch_of(Element& e, const std::string& name) { return e.branches.at(name); }
 
+Result<Located> locate_element(Store::Impl& impl, const std::string& path) {
+  Result<Located> lr = impl.locate(path);
+  if (!lr) return lr;
+  if (Status s = need_element(*lr); !s) return s;
+  return lr;
+}
+
+// The tag of the view with this uuid; `otherwise` when no view has it.
+std::string view_tag_of(const Store::Impl& impl, const std::string& uuid, std::string otherwise) {
+  for (const auto& v : impl.catalog.data.views)
+    if (v.uuid == uuid) otherwise = v.tag;
+  return otherwise;
+}
+
+Status commit_and_refresh(Store::Impl& impl, VobData& vob, const ViewData* acting, const std::vector<std::string>& scope) {
+  Status s = impl.commit_vob(vob);
+  if (!s) return s;
+  return impl.refresh_after(vob, acting, scope);
+}
+
+Status not_checked_out(const Located& l, const ViewData& view) {
+  return fail(ErrorKind::NotCheckedOut, l.full + " is not checked out in view " + view.tag);
+}
+
+Status parent_not_checked_out(const Located& l, const ViewData& view) {
+  return fail(ErrorKind::ParentNotCheckedOut,
+              "the parent directory of " + l.full + " must be checked out in view " + view.tag + " first");
+}
+
 }  // namespace
 
 Result<Store> Store::open(const std::string& home) {
@@ -982,9 +1011,7 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
     }
     if (wrote_blob) ::sync();
     fault_point("checkin.contents_written");
-    Status s = impl.commit_vob(vob);
-    if (!s) return s;
-    return impl.refresh_after(vob, nullptr, {});
+    return commit_and_refresh(impl, vob, nullptr, {});
   });
 }
 
@@ -1056,9 +1083,8 @@ Result<PathInfo> Store::describe(const std::string& path) {
 Result<History> Store::history(const std::string& path) {
   Impl& impl = *impl_;
   return with_store(impl, false, [&]() -> Result<History> {
-    Result<Located> lr = impl.locate(path);
+    Result<Located> lr = locate_element(impl, path);
     if (!lr) return lr.status();
-    if (Status s = need_element(*lr); !s) return s;
     const VobData& vob = *lr->vob;
     const Element& e = vob.elements.at(lr->element);
     History h;
@@ -1070,8 +1096,7 @@ Result<History> Store::history(const std::string& path) {
       if (key.first != e.id) continue;
       CheckoutInfo ci;
       ci.view_uuid = co.view_uuid;
-      for (const auto& v : impl.catalog.data.views)
-        if (v.uuid == co.view_uuid) ci.view_tag = v.tag;
+      ci.view_tag = view_tag_of(impl, co.view_uuid, ci.view_tag);
       ci.branch = co.branch;
       ci.predecessor = co.predecessor;
       ci.reserved = co.reserved;
@@ -1096,9 +1121,8 @@ Result<std::vector<CheckoutInfo>> Store::checkouts(const std::string& path) {
 Result<std::string> Store::read_version(const std::string& path, const VersionId& id) {
   Impl& impl = *impl_;
   return with_store(impl, false, [&]() -> Result<std::string> {
-    Result<Located> lr = impl.locate(path);
+    Result<Located> lr = locate_element(impl, path);
     if (!lr) return lr.status();
-    if (Status s = need_element(*lr); !s) return s;
     const Element& e = lr->vob->elements.at(lr->element);
     auto b = e.branches.find(id.branch);
     if (b == e.branches.end() || id.number < 0 || id.number >= static_cast<int>(b->second.versions.size()))
@@ -1118,10 +1142,9 @@ Result<std::string> Store::read_version(const std::string& path, const VersionId
 Status Store::checkout(const std::string& path, const CheckoutOptions& options) {
   Impl& impl = *impl_;
   return with_store(impl, true, [&]() -> Status {
-    Result<Located> lr = impl.locate(path);
+    Result<Located> lr = locate_element(impl, path);
     if (!lr) return lr.status();
     const Located& l = *lr;
-    if (Status s = need_element(l); !s) return s;
     VobData& vob = *l.vob;
     Element& e = vob.elements.at(l.element);
     const ViewData& view = *l.view;
@@ -1141,9 +1164,7 @@ Status Store::checkout(const std::string& path, const CheckoutOptions& options) 
       for (const auto& [key, co] : vob.checkouts) {
         if (key.first != e.id || !co.reserved || !win::iequals(co.branch, b.name)) continue;
         if (!options.unreserved_if_reserved) {
-          std::string holder = co.view_uuid;
-          for (const auto& v : impl.catalog.data.views)
-            if (v.uuid == co.view_uuid) holder = v.tag;
+          std::string holder = view_tag_of(impl, co.view_uuid, co.view_uuid);
           return fail(ErrorKind::ReservedElsewhere, l.full + " is checked out reserved in view " + holder +
                                                         " by " + co.user + "; only an unreserved check-out is possible");
         }
@@ -1162,25 +1183,22 @@ Status Store::checkout(const std::string& path, const CheckoutOptions& options) 
     co.comment = options.comment;
     if (e.kind == ElementKind::Directory) co.entries = b.versions.back().entries;
     vob.checkouts[{e.id, view.uuid}] = std::move(co);
-    Status s = impl.commit_vob(vob);
-    if (!s) return s;
-    return impl.refresh_after(vob, &view, {l.view_rel});
+    return commit_and_refresh(impl, vob, &view, {l.view_rel});
   });
 }
 
 Status Store::checkin(const std::string& path, const CheckinOptions& options) {
   Impl& impl = *impl_;
   return with_store(impl, true, [&]() -> Status {
-    Result<Located> lr = impl.locate(path);
+    Result<Located> lr = locate_element(impl, path);
     if (!lr) return lr.status();
     const Located& l = *lr;
-    if (Status s = need_element(l); !s) return s;
     VobData& vob = *l.vob;
     Element& e = vob.elements.at(l.element);
     const ViewData& view = *l.view;
     auto coit = vob.checkouts.find({e.id, view.uuid});
     if (coit == vob.checkouts.end())
-      return fail(ErrorKind::NotCheckedOut, l.full + " is not checked out in view " + view.tag);
+      return not_checked_out(l, view);
     Checkout co = coit->second;
     Branch& b = branch_of(e, co.branch);
     if (vob.replicated && !win::iequals(b.master, vob.local_replica))
@@ -1250,15 +1268,14 @@ std::string free_keep_name(const std::string& host) {
 Status Store::uncheckout(const std::string& path, const UncheckoutOptions& options) {
   Impl& impl = *impl_;
   return with_store(impl, true, [&]() -> Status {
-    Result<Located> lr = impl.locate(path);
+    Result<Located> lr = locate_element(impl, path);
     if (!lr) return lr.status();
     const Located& l = *lr;
-    if (Status s = need_element(l); !s) return s;
     VobData& vob = *l.vob;
     const ViewData& view = *l.view;
     auto coit = vob.checkouts.find({l.element, view.uuid});
     if (coit == vob.checkouts.end())
-      return fail(ErrorKind::NotCheckedOut, l.full + " is not checked out in view " + view.tag);
+      return not_checked_out(l, view);
     struct stat st;
     if (options.keep_copy && vob.elements.at(l.element).kind == ElementKind::File && ::stat(l.host.c_str(), &st) == 0) {
       std::string content, error;
@@ -1267,9 +1284,7 @@ Status Store::uncheckout(const std::string& path, const UncheckoutOptions& optio
         return fail(ErrorKind::Io, "the check-out was kept: no copy could be saved: " + error);
     }
     vob.checkouts.erase(coit);
-    Status s = impl.commit_vob(vob);
-    if (!s) return s;
-    return impl.refresh_after(vob, &view, {l.view_rel});
+    return commit_and_refresh(impl, vob, &view, {l.view_rel});
   });
 }
 
@@ -1286,8 +1301,7 @@ Status Store::make_element(const std::string& path, ElementKind kind, const std:
     const ViewData& view = *l.view;
     auto parent = vob.checkouts.find({l.parent, view.uuid});
     if (parent == vob.checkouts.end())
-      return fail(ErrorKind::ParentNotCheckedOut,
-                  "the parent directory of " + l.full + " must be checked out in view " + view.tag + " first");
+      return parent_not_checked_out(l, view);
     std::string name = l.names.back();
     struct stat st;
     bool exists = !l.host.empty() && ::stat(l.host.c_str(), &st) == 0;
@@ -1329,24 +1343,20 @@ Status Store::remove_name(const std::string& path, const std::string& comment) {
   (void)comment;  // the parent directory's next version records the change
   Impl& impl = *impl_;
   return with_store(impl, true, [&]() -> Status {
-    Result<Located> lr = impl.locate(path);
+    Result<Located> lr = locate_element(impl, path);
     if (!lr) return lr.status();
     const Located& l = *lr;
-    if (Status s = need_element(l); !s) return s;
     if (l.vob_root) return fail(ErrorKind::Invalid, l.full + " is the root of a repository");
     VobData& vob = *l.vob;
     const ViewData& view = *l.view;
     auto parent = vob.checkouts.find({l.parent, view.uuid});
     if (parent == vob.checkouts.end())
-      return fail(ErrorKind::ParentNotCheckedOut,
-                  "the parent directory of " + l.full + " must be checked out in view " + view.tag + " first");
+      return parent_not_checked_out(l, view);
     if (checkout_of(vob, l.element, view.uuid))
       return fail(ErrorKind::AlreadyCheckedOut,
                   l.full + " is checked out in view " + view.tag + "; check it in or cancel the check-out first");
     parent->second.entries.erase(l.names.back());
-    Status s = impl.commit_vob(vob);
-    if (!s) return s;
-    return impl.refresh_after(vob, &view, {l.view_rel});
+    return commit_and_refresh(impl, vob, &view, {l.view_rel});
   });
 }
 
@@ -1471,9 +1481,8 @@ Status Store::set_attribute(const std::string& path, const std::string& name, co
                             bool on_version) {
   Impl& impl = *impl_;
   return with_store(impl, true, [&]() -> Status {
-    Result<Located> lr = impl.locate(path);
+    Result<Located> lr = locate_element(impl, path);
     if (!lr) return lr.status();
-    if (Status s = need_element(*lr); !s) return s;
     VobData& vob = *lr->vob;
     if (!vob.attypes.count(name))
       return fail(ErrorKind::NotFound, "the attribute type \"" + name + "\" does not exist in repository " + vob.tag);
@@ -1489,9 +1498,8 @@ Status Store::set_attribute(const std::string& path, const std::string& name, co
 Result<std::vector<AttributeInfo>> Store::attributes(const std::string& path, bool on_version) {
   Impl& impl = *impl_;
   return with_store(impl, false, [&]() -> Result<std::vector<AttributeInfo>> {
-    Result<Located> lr = impl.locate(path);
+    Result<Located> lr = locate_element(impl, path);
     if (!lr) return lr.status();
-    if (Status s = need_element(*lr); !s) return s;
     std::vector<AttributeInfo> out;
     for (const auto& [n, v] : *attribute_target(*lr->vob, *lr, on_version)) out.push_back({n, v});
     return out;
@@ -1509,9 +1517,8 @@ Result<std::string> Store::attribute(const std::string& path, const std::string&
 Status Store::set_master(const std::string& path, const std::string& branch, const std::string& replica) {
   Impl& impl = *impl_;
   return with_store(impl, true, [&]() -> Status {
-    Result<Located> lr = impl.locate(path);
+    Result<Located> lr = locate_element(impl, path);
     if (!lr) return lr.status();
-    if (Status s = need_element(*lr); !s) return s;
     VobData& vob = *lr->vob;
     if (!vob.replicated) return fail(ErrorKind::Invalid, "the repository " + vob.tag + " is not replicated");
     if (std::none_of(vob.replicas.begin(), vob.replicas.end(), [&](const std::string& r) { return win::iequals(r, replica); }))

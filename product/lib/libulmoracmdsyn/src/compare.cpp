@@ -59,16 +59,13 @@ bool latest_on(vdstore::Store& store, const std::string& path, const std::string
 }
 
 bool element_info(vdstore::Store& store, const std::string& path, vdstore::PathInfo& info) {
-  vdstore::Result<vdstore::PathInfo> r = store.describe(path);
-  if (!r) {
-    error(r.message());
-    return false;
-  }
-  if (!r->element) {
+  vdstore::PathInfo r;
+  if (!store_value(store.describe(path), r)) return false;
+  if (!r.element) {
     error(in_quotes(path) + " is not a version-controlled element.");
     return false;
   }
-  info = *r;
+  info = std::move(r);
   return true;
 }
 

@@ -17,6 +17,17 @@ void out_raw(const std::string& text);
 void error(const std::string& message);  // "Error: <message>" on the error output
 inline std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
 
+// A store call's value into `value`, or false with the store's error printed.
+template <class T>
+bool store_value(vdstore::Result<T> r, T& value) {
+  if (!r) {
+    error(r.message());
+    return false;
+  }
+  value = std::move(*r);
+  return true;
+}
+
 // ---- Options. ----
 // An argument names the option when it is a prefix of `name` at least `min` characters long
 // ("-pred" for "-predecessor"); `alias` is a second exact spelling ("-rep").

@@ -16,20 +16,17 @@ namespace {
 
 // The path's record, or an error printed: the path must lie in a view and exist (or be an element).
 bool known_path(vdstore::Store& store, const std::string& path, vdstore::PathInfo& info) {
-  vdstore::Result<vdstore::PathInfo> r = store.describe(path);
-  if (!r) {
-    error(r.message());
-    return false;
-  }
-  if (!r->in_view) {
+  vdstore::PathInfo r;
+  if (!store_value(store.describe(path), r)) return false;
+  if (!r.in_view) {
     error(in_quotes(path) + " is not in a view");
     return false;
   }
-  if (!r->exists && !r->element) {
+  if (!r.exists && !r.element) {
     error("cannot access " + in_quotes(path) + ": it does not exist");
     return false;
   }
-  info = *r;
+  info = std::move(r);
   return true;
 }
 
@@ -108,22 +105,15 @@ namespace {
 
 // The element's history, or an error printed.
 bool element_history(vdstore::Store& store, const std::string& path, vdstore::History& h) {
-  vdstore::Result<vdstore::History> r = store.history(path);
-  if (!r) {
-    error(r.message());
-    return false;
-  }
-  h = *r;
-  return true;
+  return store_value(store.history(path), h);
 }
 
-}  // namespace
-
-int cmd_lsvtree(Context& c, const Args& a) {
-  if (a.operands.empty()) return usage_error("lsvtree", "Too few arguments");
+// Runs `list` on the history of each operand; an operand without one has its error printed and fails the command.
+template <class F>
+int for_each_history(Context& c, const Args& a, const char* command, F&& list) {
+  if (a.operands.empty()) return usage_error(command, "Too few arguments");
   vdstore::Store* store = c.store();
   if (!store) return CMDSYN_FAILED;
-  const bool short_form = a.has("-short");
   int rc = CMDSYN_OK;
   for (const auto& p : a.operands) {
     vdstore::History h;
@@ -131,6 +121,16 @@ int cmd_lsvtree(Context& c, const Args& a) {
       rc = CMDSYN_FAILED;
       continue;
     }
+    list(p, h);
+  }
+  return rc;
+}
+
+}  // namespace
+
+int cmd_lsvtree(Context& c, const Args& a) {
+  const bool short_form = a.has("-short");
+  return for_each_history(c, a, "lsvtree", [&](const std::string& p, const vdstore::History& h) {
     // The main branch first, then the others by name; each branch before its versions and
     // check-outs. Lines end in CR LF, as the product's listings do.
     std::vector<std::string> branches;
@@ -154,22 +154,12 @@ int cmd_lsvtree(Context& c, const Args& a) {
       }
     }
     out_raw(text);
-  }
-  return rc;
+  });
 }
 
 int cmd_lshistory(Context& c, const Args& a) {
-  if (a.operands.empty()) return usage_error("lshistory", "Too few arguments");
-  vdstore::Store* store = c.store();
-  if (!store) return CMDSYN_FAILED;
   const bool short_form = a.has("-short");
-  int rc = CMDSYN_OK;
-  for (const auto& p : a.operands) {
-    vdstore::History h;
-    if (!element_history(*store, p, h)) {
-      rc = CMDSYN_FAILED;
-      continue;
-    }
+  return for_each_history(c, a, "lshistory", [&](const std::string& p, const vdstore::History& h) {
     // Newest first; check-outs are newer than any version.
     std::vector<vdstore::VersionInfo> versions = h.versions;
     std::stable_sort(versions.begin(), versions.end(), [](const vdstore::VersionInfo& x, const vdstore::VersionInfo& y) {
@@ -203,8 +193,7 @@ int cmd_lshistory(Context& c, const Args& a) {
       out(format_time(v.time) + "  " + v.user + "  create version " + in_quotes(name));
       comment_line(v.comment);
     }
-  }
-  return rc;
+  });
 }
 
 namespace {
