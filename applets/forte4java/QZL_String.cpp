@@ -238,26 +238,25 @@ uint32_t QZL_String::FindFirstNotOf(const QZL_String& set, uint32_t pos) const {
   return npos;
 }
 
-uint32_t QZL_String::FindLastOf(const QZL_String& set, uint32_t pos) const {
-  const char* text = Text();
-  uint32_t last = npos;
+namespace {
+// The last character starting at or before `pos` whose membership of `set` is `in_set`.
+uint32_t FindLastWhere(const char* text, const char* set, uint32_t pos, bool in_set) {
+  uint32_t last = QZL_String::npos;
   for (const char* p = text; *p && static_cast<uint32_t>(p - text) <= pos;) {
     const int n = strutl_mblen(p);
-    if (InSet(p, n, set.Text())) last = static_cast<uint32_t>(p - text);
+    if (InSet(p, n, set) == in_set) last = static_cast<uint32_t>(p - text);
     p += n;
   }
   return last;
 }
+}  // namespace
+
+uint32_t QZL_String::FindLastOf(const QZL_String& set, uint32_t pos) const {
+  return FindLastWhere(Text(), set.Text(), pos, true);
+}
 
 uint32_t QZL_String::FindLastNotOf(const QZL_String& set, uint32_t pos) const {
-  const char* text = Text();
-  uint32_t last = npos;
-  for (const char* p = text; *p && static_cast<uint32_t>(p - text) <= pos;) {
-    const int n = strutl_mblen(p);
-    if (!InSet(p, n, set.Text())) last = static_cast<uint32_t>(p - text);
-    p += n;
-  }
-  return last;
+  return FindLastWhere(Text(), set.Text(), pos, false);
 }
 
 void QZL_String::Splice(uint32_t pos, uint32_t length, const char* source, uint32_t count, char fill) {

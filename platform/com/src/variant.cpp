@@ -217,6 +217,16 @@ HRESULT to_integer(const VARIANT& v, long long lo, long long hi, long long& out)
   return S_OK;
 }
 
+// The source as a double, for the targets that hold any number.
+HRESULT to_double(const VARIANT& v, double& out) {
+  bool integral;
+  long long i = 0;
+  double d = 0;
+  if (HRESULT hr = number_of(v, integral, i, d); FAILED(hr)) return hr;
+  out = integral ? double(i) : d;
+  return S_OK;
+}
+
 std::string number_text(double d) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15G", d);
@@ -313,21 +323,17 @@ HRESULT convert(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT& out) {
     }
     case VT_R8:
     case VT_DATE: {
-      bool integral;
-      long long i = 0;
       double d = 0;
-      if (HRESULT hr = number_of(src, integral, i, d); FAILED(hr)) return hr;
+      if (HRESULT hr = to_double(src, d); FAILED(hr)) return hr;
       out.vt = vt;
-      out.dblVal = integral ? double(i) : d;
+      out.dblVal = d;
       return S_OK;
     }
     case VT_BOOL: {
-      bool integral;
-      long long i = 0;
       double d = 0;
-      if (HRESULT hr = number_of(src, integral, i, d); FAILED(hr)) return hr;
+      if (HRESULT hr = to_double(src, d); FAILED(hr)) return hr;
       out.vt = VT_BOOL;
-      out.boolVal = (integral ? i != 0 : d != 0) ? VARIANT_TRUE : VARIANT_FALSE;
+      out.boolVal = d != 0 ? VARIANT_TRUE : VARIANT_FALSE;
       return S_OK;
     }
     case VT_UNKNOWN:

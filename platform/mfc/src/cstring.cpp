@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -13,6 +14,17 @@
 namespace {
 
 const std::string kWhitespace = " \t\r\n\v\f";
+
+// Runs `f` and hands back what it threw, so that the caller ends its argument list before rethrowing.
+template <class F>
+std::exception_ptr run_catching(F f) {
+  try {
+    f();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
 
 size_t clamp_index(int n, size_t size) {
   if (n < 0) return 0;
@@ -231,13 +243,9 @@ void CString::FormatV(LPCTSTR pszFormat, va_list args) {
 void CString::Format(LPCTSTR pszFormat, ...) {
   va_list args;
   va_start(args, pszFormat);
-  try {
-    FormatV(pszFormat, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
+  std::exception_ptr error = run_catching([&] { FormatV(pszFormat, args); });
   va_end(args);
+  if (error) std::rethrow_exception(error);
 }
 
 void CString::Format(UINT nFormatID, ...) {
@@ -248,13 +256,9 @@ void CString::Format(UINT nFormatID, ...) {
   }
   va_list args;
   va_start(args, nFormatID);
-  try {
-    FormatV(format, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
+  std::exception_ptr error = run_catching([&] { FormatV(format, args); });
   va_end(args);
+  if (error) std::rethrow_exception(error);
 }
 
 namespace {
@@ -417,13 +421,9 @@ void CString::FormatMessageV(LPCTSTR pszFormat, va_list* pArgs) {
 void CString::FormatMessage(LPCTSTR pszFormat, ...) {
   va_list args;
   va_start(args, pszFormat);
-  try {
-    FormatMessageV(pszFormat, &args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
+  std::exception_ptr error = run_catching([&] { FormatMessageV(pszFormat, &args); });
   va_end(args);
+  if (error) std::rethrow_exception(error);
 }
 
 void CString::FormatMessage(UINT nFormatID, ...) {
@@ -434,13 +434,9 @@ void CString::FormatMessage(UINT nFormatID, ...) {
   }
   va_list args;
   va_start(args, nFormatID);
-  try {
-    FormatMessageV(format, &args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
+  std::exception_ptr error = run_catching([&] { FormatMessageV(format, &args); });
   va_end(args);
+  if (error) std::rethrow_exception(error);
 }
 
 BOOL CString::LoadString(UINT nID) {

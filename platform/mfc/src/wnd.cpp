@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "afx_internal.h"
 #include "win/machine.h"
@@ -400,6 +401,21 @@ bool parse_number(const std::string& text, long long lo, long long hi, long long
   return true;
 }
 
+template <class T>
+void ddx_integer(CDataExchange* pDX, int nIDC, T& value, LPCTSTR prompt) {
+  ui::Control& c = pDX->Control(nIDC);
+  if (!pDX->m_bSaveAndValidate) {
+    c.text = std::to_string(value);
+    return;
+  }
+  long long v = 0;
+  if (!parse_number(c.text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), v)) {
+    AfxMessageBox(prompt, MB_ICONEXCLAMATION);
+    pDX->Fail();
+  }
+  value = static_cast<T>(v);
+}
+
 }  // namespace
 
 void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
@@ -409,31 +425,11 @@ void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
 }
 
 void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
-  ui::Control& c = pDX->Control(nIDC);
-  if (!pDX->m_bSaveAndValidate) {
-    c.text = std::to_string(value);
-    return;
-  }
-  long long v = 0;
-  if (!parse_number(c.text, INT_MIN, INT_MAX, v)) {
-    AfxMessageBox("Please enter an integer.", MB_ICONEXCLAMATION);
-    pDX->Fail();
-  }
-  value = static_cast<int>(v);
+  ddx_integer(pDX, nIDC, value, "Please enter an integer.");
 }
 
 void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) {
-  ui::Control& c = pDX->Control(nIDC);
-  if (!pDX->m_bSaveAndValidate) {
-    c.text = std::to_string(value);
-    return;
-  }
-  long long v = 0;
-  if (!parse_number(c.text, 0, UINT_MAX, v)) {
-    AfxMessageBox("Please enter a positive integer.", MB_ICONEXCLAMATION);
-    pDX->Fail();
-  }
-  value = static_cast<UINT>(v);
+  ddx_integer(pDX, nIDC, value, "Please enter a positive integer.");
 }
 
 void AFXAPI DDX_Check(CDataExchange* pDX, int nIDC, int& value) {

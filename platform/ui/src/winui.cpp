@@ -164,23 +164,20 @@ int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type) {
   }
 }
 
-BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn) {
+namespace {
+BOOL guarded_file_dialog(LPOPENFILENAMEA ofn, bool save) {
   try {
-    return file_dialog(ofn, false);
+    return file_dialog(ofn, save);
   } catch (...) {
     t_dialog_error = CDERR_INITIALIZATION;
     return FALSE;
   }
 }
+}  // namespace
 
-BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) {
-  try {
-    return file_dialog(ofn, true);
-  } catch (...) {
-    t_dialog_error = CDERR_INITIALIZATION;
-    return FALSE;
-  }
-}
+BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn) { return guarded_file_dialog(ofn, false); }
+
+BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) { return guarded_file_dialog(ofn, true); }
 
 DWORD CommDlgExtendedError(void) { return t_dialog_error; }
 

@@ -110,6 +110,19 @@ BOOL fail(DWORD code) {
   return FALSE;
 }
 
+// Runs `f` on the block under the heap lock; the failure of a call on a handle that is no block.
+template <class R, class F>
+R with_block(HGLOBAL memory, R failure, F f) {
+  auto& h = heap();
+  std::lock_guard<std::mutex> guard(h.mutex);
+  Block* b = h.find(memory);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return failure;
+  }
+  return f(*b);
+}
+
 std::vector<UINT> formats_on_clipboard() {
   std::vector<UINT> formats;
   if (DIR* d = opendir(clipboard_folder().c_str())) {
@@ -166,36 +179,22 @@ extern "C" {
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) { return allocate(flags, nullptr, bytes, Owner::App, 0); }
 
 LPVOID GlobalLock(HGLOBAL memory) {
-  auto& h = heap();
-  std::lock_guard<std::mutex> guard(h.mutex);
-  Block* b = h.find(memory);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (b->moveable) ++b->locks;
-  return b->bytes.data();
+  return with_block<LPVOID>(memory, nullptr, [](Block& b) -> LPVOID {
+    if (b.moveable) ++b.locks;
+    return b.bytes.data();
+  });
 }
 
 BOOL GlobalUnlock(HGLOBAL memory) {
-  auto& h = heap();
-  std::lock_guard<std::mutex> guard(h.mutex);
-  Block* b = h.find(memory);
-  if (!b) return fail(ERROR_INVALID_HANDLE);
-  if (b->locks == 0) return fail(b->moveable ? ERROR_NOT_LOCKED : NO_ERROR);
-  if (--b->locks == 0) return fail(NO_ERROR);
-  return TRUE;
+  return with_block<BOOL>(memory, FALSE, [](Block& b) -> BOOL {
+    if (b.locks == 0) return fail(b.moveable ? ERROR_NOT_LOCKED : NO_ERROR);
+    if (--b.locks == 0) return fail(NO_ERROR);
+    return TRUE;
+  });
 }
 
 SIZE_T GlobalSize(HGLOBAL memory) {
-  auto& h = heap();
-  std::lock_guard<std::mutex> guard(h.mutex);
-  Block* b = h.find(memory);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  return b->size;
+  return with_block<SIZE_T>(memory, 0, [](Block& b) -> SIZE_T { return b.size; });
 }
 
 HGLOBAL GlobalFree(HGLOBAL memory) {

@@ -158,23 +158,19 @@ R with_window(HWND h, R failure, F f) {
 extern "C" {
 
 BOOL DestroyWindow(HWND window) {
-  auto& w = windows();
-  std::lock_guard<std::mutex> guard(w.mutex);
-  Window* win = w.find(window);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  if (window == w.desktop) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (win->parent) {
-    auto& siblings = w.all.at(win->parent).children;
-    std::erase(siblings, window);
-  }
-  w.remove_tree(window);
-  return TRUE;
+  return with_window(window, FALSE, [&](Window& win) -> BOOL {
+    auto& w = windows();
+    if (window == w.desktop) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (win.parent) {
+      auto& siblings = w.all.at(win.parent).children;
+      std::erase(siblings, window);
+    }
+    w.remove_tree(window);
+    return TRUE;
+  });
 }
 
 BOOL IsWindow(HWND window) {
