@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/winfiles.h"
 #include "../../../product/lib/libulmoracmd/tests/fixture.h"
 #include "CmdRunner.h"
 #include "FileNode.h"
@@ -30,18 +31,11 @@ const std::string kA = kDir + "\\a.c";
 const std::string kE = kDir + "\\e.c";
 const int64_t kOldTime = 1000000000;
 
-std::string ReadWin(const std::string& path) {
-  std::string content;
-  return win::read_file(path.c_str(), content) ? content : "<unreadable>";
-}
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-int64_t Mtime(const std::string& path) {
-  struct stat st;
-  return ::stat(win::to_host_path(path).c_str(), &st) == 0 ? st.st_mtim.tv_sec : -1;
-}
+std::string ReadWin(const std::string& path) { return testsupport::read_windows_file(path); }
+bool Exists(const std::string& path) { return testsupport::windows_path_exists(path); }
+int64_t Mtime(const std::string& path) { return testsupport::modification_time(path); }
 void SetMtime(const std::string& path, int64_t seconds) {
-  struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, win::to_host_path(path).c_str(), times, 0), 0) << path;
+  ASSERT_TRUE(testsupport::set_modification_time(path, seconds)) << path;
 }
 
 std::vector<std::string> Drain(const char* (CCmdRunner::*next)()) {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "testsupport/winfiles.h"
 #include "store_fixture.h"
 #include "win/winreg.h"
 
@@ -118,8 +119,7 @@ TEST_F(StoreTest, CheckinOptionsKeepCheckedOutAndPreserveTime) {
   ASSERT_OK(store->checkout(kDevFile, {}));
   ASSERT_TRUE(win::write_file(kDevFile, "kept\n"));
   const int64_t old_time = 946684800;  // 2000-01-01
-  struct timespec times[2] = {{0, UTIME_OMIT}, {old_time, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, win::to_host_path(kDevFile).c_str(), times, 0), 0);
+  ASSERT_TRUE(testsupport::set_modification_time(kDevFile, old_time));
   CheckinOptions o;
   o.keep_checked_out = true;
   o.preserve_time = true;

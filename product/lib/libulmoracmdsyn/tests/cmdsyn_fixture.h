@@ -14,6 +14,7 @@
 #include "cmdsyn/cmdsyn.h"
 #include "ks/imsg.h"
 #include "ks/stg.h"
+#include "testsupport/imsg_capture.h"
 #include "testsupport/machine_root.h"
 #include "testsupport/programs.h"
 #include "vdstore/installation.h"
@@ -38,21 +39,6 @@ inline std::ostream& operator<<(std::ostream& os, const Outcome& r) {
   return os << "rc " << r.rc << "\n--- out ---\n" << r.out << "--- err ---\n" << r.err;
 }
 
-// Collects the engine's output for the length of one call.
-class Capture {
- public:
-  Capture() : r_(imsg_redirect_output(&append, &out, &append, &err)) {}
-  ~Capture() {
-    if (r_) imsg_withdraw_redirect(r_);
-  }
-  Capture(const Capture&) = delete;
-  Capture& operator=(const Capture&) = delete;
-  std::string out, err;
-
- private:
-  static void append(void* context, const char* text) { *static_cast<std::string*>(context) += text; }
-  imsg_redirection_t* r_;
-};
 
 inline Outcome run_engine(const std::vector<std::string>& args) {
   std::vector<std::string> words{""};
@@ -63,10 +49,10 @@ inline Outcome run_engine(const std::vector<std::string>& args) {
   stg_area* area = stg_create_area(2048);
   Outcome r;
   {
-    Capture c;
+    testsupport::ImsgCapture c;
     r.rc = cmdsyn_execv(static_cast<int>(words.size()), argv.data(), area);
-    r.out = c.out;
-    r.err = c.err;
+    r.out = c.normal;
+    r.err = c.error;
   }
   stg_delete_area(&area);
   return r;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "testsupport/imsg_capture.h"
 #include "ks/imsg.h"
 #include "sum/sum.h"
 #include "vdstore/installation.h"
@@ -9,17 +10,7 @@
 
 namespace {
 
-// Captures the facility's normal and error output while it lives.
-class OutputCapture {
- public:
-  OutputCapture() : r_(imsg_redirect_output(&append, &normal, &append, &error)) {}
-  ~OutputCapture() { imsg_withdraw_redirect(r_); }
-  std::string normal, error;
-
- private:
-  static void append(void* context, const char* text) { *static_cast<std::string*>(context) += text; }
-  imsg_redirection_t* r_;
-};
+using OutputCapture = testsupport::ImsgCapture;
 
 TEST(ImsgRedirector, CollectsWhileAliveAndNestsInnermostFirst) {
   OutputCapture printed;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/imsg_capture.h"
+#include "testsupport/winfiles.h"
 #include "ks/imsg.h"
 #include "testsupport/scripted_user.h"
 #include "ui/winui.h"
@@ -27,34 +29,15 @@ const std::string kOtherB = "M:\\other\\src\\dir\\b.c";
 const std::string kDir = "M:\\dev\\src\\dir";
 const int64_t kOldTime = 1000000000;  // 2001
 
-std::string read_win(const std::string& path) {
-  std::string content;
-  return win::read_file(path.c_str(), content) ? content : "<unreadable>";
-}
-
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-int64_t mtime(const std::string& path) {
-  struct stat st;
-  return ::stat(win::to_host_path(path).c_str(), &st) == 0 ? st.st_mtim.tv_sec : -1;
-}
-
+using testsupport::read_windows_file;
+inline std::string read_win(const std::string& path) { return read_windows_file(path); }
+inline bool exists(const std::string& path) { return testsupport::windows_path_exists(path); }
+inline int64_t mtime(const std::string& path) { return testsupport::modification_time(path); }
 void set_mtime(const std::string& path, int64_t seconds) {
-  struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, win::to_host_path(path).c_str(), times, 0), 0) << path;
+  ASSERT_TRUE(testsupport::set_modification_time(path, seconds)) << path;
 }
 
-// Captures the message facility's normal and error output while it lives.
-class OutputCapture {
- public:
-  OutputCapture() : r_(imsg_redirect_output(&append, &normal, &append, &error)) {}
-  ~OutputCapture() { imsg_withdraw_redirect(r_); }
-  std::string normal, error;
-
- private:
-  static void append(void* context, const char* text) { *static_cast<std::string*>(context) += text; }
-  imsg_redirection_t* r_;
-};
+using OutputCapture = testsupport::ImsgCapture;
 
 class FileOperationListTest : public ::testing::Test {
  protected:
