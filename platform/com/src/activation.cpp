@@ -4,6 +4,7 @@
 #include <string>
 
 #include "com/comdef.h"
+#include "com/scripting.h"
 #include "com_internal.h"
 #include "win/machine.h"
 #include "win/winmodule.h"
@@ -41,9 +42,9 @@ LONG read_clsid_value(const std::string& subkey, CLSID& clsid, bool& malformed) 
   return ERROR_SUCCESS;
 }
 
-HRESULT registry_failure(LONG rc, HRESULT not_found) {
-  return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? not_found : REGDB_E_READREGDB;
-}
+bool not_found(LONG rc) { return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND; }
+
+HRESULT registry_failure(LONG rc, HRESULT missing) { return not_found(rc) ? missing : REGDB_E_READREGDB; }
 
 // Server libraries stay loaded once loaded, one load per path.
 std::mutex g_servers_mutex;
@@ -67,6 +68,29 @@ HRESULT load_server(const std::string& path, HMODULE& module) {
   std::lock_guard<std::mutex> lock(g_servers_mutex);
   module = g_servers.emplace(key, loaded).first->second;
   return S_OK;
+}
+
+// Classes that come with the system: served by this library when the registry does not name
+// them, as every machine has them.
+struct SystemClass {
+  const char* progid;
+  const CLSID* clsid;
+  HRESULT (*class_object)(REFIID, void**) noexcept;
+};
+const SystemClass kSystemClasses[] = {
+    {kFileSystemObjectProgID, &CLSID_FileSystemObject, filesystemobject_class_object},
+};
+
+const SystemClass* system_class(std::string_view progid) {
+  for (const SystemClass& c : kSystemClasses)
+    if (win::iequals(progid, c.progid)) return &c;
+  return nullptr;
+}
+
+const SystemClass* system_class(REFCLSID clsid) {
+  for (const SystemClass& c : kSystemClasses)
+    if (*c.clsid == clsid) return &c;
+  return nullptr;
 }
 
 }  // namespace
@@ -113,6 +137,11 @@ HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
           !win::iequals(current, progid))
         rc = read_clsid_value(current + "\\CLSID", clsid, malformed);
     }
+    if (not_found(rc))
+      if (const SystemClass* c = system_class(progid)) {
+        *lpclsid = *c->clsid;
+        return S_OK;
+      }
     if (rc != ERROR_SUCCESS) return registry_failure(rc, CO_E_CLASSSTRING);
     if (malformed) return CO_E_CLASSSTRING;
     *lpclsid = clsid;
@@ -128,6 +157,11 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
   try {
     std::string progid;
     LONG rc = read_classes_string("CLSID\\" + guid_text(clsid) + "\\ProgID", "", progid);
+    if (not_found(rc))
+      if (const SystemClass* c = system_class(clsid)) {
+        progid = c->progid;
+        rc = ERROR_SUCCESS;
+      }
     if (rc != ERROR_SUCCESS) return registry_failure(rc, REGDB_E_CLASSNOTREG);
     if (progid.empty()) return REGDB_E_CLASSNOTREG;
     *lplpszProgID = task_string(win::utf8_to_utf16(progid));
@@ -149,6 +183,8 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, COSERVERINFO* /*pS
     // Every kind of server is served in process, from the class's InprocServer32.
     std::string path;
     LONG rc = read_classes_string("CLSID\\" + guid_text(rclsid) + "\\InprocServer32", "", path);
+    if (not_found(rc))
+      if (const SystemClass* c = system_class(rclsid)) return c->class_object(riid, ppv);
     if (rc != ERROR_SUCCESS) return registry_failure(rc, REGDB_E_CLASSNOTREG);
     if (path.empty()) return CO_E_DLLNOTFOUND;
     HMODULE module = nullptr;

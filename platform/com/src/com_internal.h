@@ -21,4 +21,7 @@ void clear_thread_error_info();
 // A registry string value (REG_SZ / REG_EXPAND_SZ) under HKEY_CLASSES_ROOT; a Windows error code.
 LONG read_classes_string(const std::string& subkey, const char* value, std::string& out);
 
+// The class object of the file-system object that comes with the system.
+HRESULT filesystemobject_class_object(REFIID riid, void** ppv) noexcept;
+
 }  // namespace com::detail
