@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "model.h"
+#include "common.h"
 #include "vdstore/installation.h"
 
 namespace vdstore {
@@ -250,6 +250,124 @@ bool file_modified_since_load(const std::string& host, const LoadedEntry& le) {
   std::string content, error;
   if (!io::read_file(host, content, error)) return false;
   return io::fnv1a(content) != le.hash;
+}
+
+// ---- Selection ----
+
+const Branch* selected_branch(const Element& e, const ViewData& view) {
+  auto it = e.branches.find(view.branch);
+  if (it == e.branches.end()) it = e.branches.find(kMainBranch);
+  return it == e.branches.end() ? nullptr : &it->second;
+}
+
+const Checkout* checkout_of(const VobData& vob, uint64_t element, const std::string& view_uuid) {
+  auto it = vob.checkouts.find({element, view_uuid});
+  return it == vob.checkouts.end() ? nullptr : &it->second;
+}
+
+const Entries* selected_entries(const VobData& vob, const Element& e, const ViewData& view) {
+  if (e.kind != ElementKind::Directory) return nullptr;
+  if (const Checkout* co = checkout_of(vob, e.id, view.uuid)) return &co->entries;
+  const Branch* b = selected_branch(e, view);
+  return b && !b->versions.empty() ? &b->versions.back().entries : nullptr;
+}
+
+// ---- Views and paths ----
+
+const ViewData* Store::Impl::view_by_tag(const std::string& tag) const {
+  for (const auto& v : catalog.data.views)
+    if (win::iequals(v.tag, tag)) return &v;
+  return nullptr;
+}
+
+bool Store::Impl::view_sees(const ViewData& view, const std::string& vob_tag) const {
+  if (view.vobs.empty()) return true;
+  return std::any_of(view.vobs.begin(), view.vobs.end(), [&](const std::string& t) { return win::iequals(t, vob_tag); });
+}
+
+Result<Located> Store::Impl::locate(const std::string& path) {
+  Located l;
+  l.full = win::full_windows_path(path);
+  if (l.full.empty()) return fail(ErrorKind::Invalid, "\"" + path + "\" is not a valid path");
+  while (l.full.size() > 3 && l.full.back() == '\\') l.full.pop_back();
+  std::vector<std::string> comps;
+  const char drive[] = {kDynamicViewDrive, ':', '\\', 0};
+  if (l.full.size() > 3 && win::iequals(std::string_view(l.full).substr(0, 3), drive)) {
+    comps = split_path(std::string_view(l.full).substr(3));
+    const ViewData* v = view_by_tag(comps[0]);
+    if (!v || v->kind != ViewKind::Dynamic)
+      return fail(ErrorKind::NotInView, l.full + " is in no view: there is no dynamic view \"" + comps[0] + "\"");
+    l.view = v;
+    comps.erase(comps.begin());
+  } else {
+    for (const auto& v : catalog.data.views) {
+      if (v.kind != ViewKind::Snapshot) continue;
+      if (win::iequals(l.full, v.root)) {
+        l.view = &v;
+        break;
+      }
+      if (l.full.size() > v.root.size() + 1 && l.full[v.root.size()] == '\\' &&
+          win::iequals(std::string_view(l.full).substr(0, v.root.size()), v.root)) {
+        l.view = &v;
+        comps = split_path(std::string_view(l.full).substr(v.root.size() + 1));
+        break;
+      }
+    }
+    if (!l.view) return fail(ErrorKind::NotInView, l.full + " is in no view");
+  }
+  l.host = win::to_host_path(l.full);
+  if (comps.empty()) {
+    l.view_root = true;
+    return l;
+  }
+  const VobRef* ref = nullptr;
+  for (const auto& v : catalog.data.vobs)
+    if (win::iequals(v.tag, comps[0]) && view_sees(*l.view, v.tag)) ref = &v;
+  if (!ref) {
+    l.view_rel = join(comps);
+    return l;
+  }
+  Result<VobData*> vob = load_vob(ref->uuid);
+  if (!vob) return vob.status();
+  l.vob = *vob;
+  l.vob_root = comps.size() == 1;
+  uint64_t cur = kRootElement;
+  bool found = true;
+  for (size_t i = 1; i < comps.size(); ++i) {
+    const Entries* es = nullptr;
+    auto e = l.vob->elements.find(cur);
+    if (found && e != l.vob->elements.end()) es = selected_entries(*l.vob, e->second, *l.view);
+    auto hit = es ? es->find(comps[i]) : Entries::const_iterator{};
+    if (es && hit != es->end()) {
+      l.names.push_back(hit->first);
+      l.parent = cur;
+      cur = hit->second;
+    } else {
+      l.parent = (found && es && i + 1 == comps.size()) ? cur : 0;
+      found = false;
+      l.names.push_back(comps[i]);
+    }
+  }
+  l.element = found ? cur : 0;
+  l.view_rel = l.vob->tag + (l.names.empty() ? "" : "\\" + join(l.names));
+  return l;
+}
+
+Status Store::Impl::refresh_after(VobData& vob, const ViewData* acting, const std::vector<std::string>& scope) {
+  Status first;
+  for (const auto& view : catalog.data.views) {
+    if (view.kind != ViewKind::Dynamic || !view_sees(view, vob.tag)) continue;
+    // Only the paths that changed; an update of the view repairs anything else.
+    Status s = refresh_view(view, scope.empty() ? std::vector<std::string>{vob.tag} : scope, nullptr);
+    if (!s && first.ok()) first = s;
+  }
+  if (acting && acting->kind == ViewKind::Snapshot) {
+    Status s = refresh_view(*acting, scope, nullptr);
+    if (!s && first.ok()) first = s;
+  }
+  if (!first.ok())
+    return fail(first.kind(), "the change was made, but a view could not be brought up to date: " + first.message());
+  return {};
 }
 
 }  // namespace vdstore

@@ -1,0 +1,177 @@
+// Helpers shared by the store's parts.
+#include "common.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+
+#include "vdstore/installation.h"
+
+namespace vdstore {
+
+namespace {
+std::atomic<testing::FaultHook> g_fault_hook{nullptr};
+}  // namespace
+
+Status fail(ErrorKind kind, std::string message) { return Status::failure(kind, std::move(message)); }
+Status corrupt(const std::string& host, const std::string& why) {
+  return fail(ErrorKind::Corrupt, "the store file " + host + " is damaged: " + why);
+}
+
+bool to_i64(const std::string& s, int64_t& v) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+bool to_u64(const std::string& s, uint64_t& v) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+bool to_int(const std::string& s, int& v) {
+  int64_t w;
+  if (!to_i64(s, w) || w < -1 || w > 1000000000) return false;
+  v = static_cast<int>(w);
+  return true;
+}
+
+bool valid_name(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+bool valid_type_name(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.')) return false;
+  }
+  return !std::isdigit(static_cast<unsigned char>(name[0]));
+}
+
+std::string clean_tag(std::string tag) {
+  if (!tag.empty() && (tag[0] == '\\' || tag[0] == '/')) tag.erase(0, 1);
+  return tag;
+}
+
+std::vector<std::string> split_path(std::string_view path) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find_first_of("\\/", i);
+    if (j == std::string_view::npos) j = path.size();
+    if (j > i) out.emplace_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string join(const std::vector<std::string>& parts, size_t from) {
+  std::string out;
+  for (size_t i = from; i < parts.size(); ++i) {
+    if (!out.empty()) out += '\\';
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string base_name(const std::string& host) {
+  auto slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+const char* kind_letter(ElementKind k) { return k == ElementKind::Directory ? "d" : "f"; }
+
+VersionInfo version_info(const Version& v, const std::string& branch) {
+  VersionInfo info;
+  info.id = {branch, v.number};
+  info.user = v.user;
+  info.time = v.time;
+  info.mtime = v.mtime;
+  info.size = v.size;
+  info.comment = v.comment;
+  return info;
+}
+
+Element new_element(VobData& vob, ElementKind kind, const std::string& user, int64_t now) {
+  Element e;
+  e.id = vob.next_element++;
+  e.uuid = io::new_uuid();
+  e.kind = kind;
+  e.user = user;
+  e.time = now;
+  Branch b;
+  b.name = kMainBranch;
+  b.master = vob.local_replica;
+  Version v0;
+  v0.user = user;
+  v0.time = now;
+  v0.mtime = now;
+  b.versions.push_back(v0);
+  e.branches.emplace(b.name, std::move(b));
+  return e;
+}
+
+void fault_point(const char* point) {
+  if (auto hook = g_fault_hook.load()) hook(point);
+}
+void testing::set_fault_hook(FaultHook hook) { g_fault_hook.store(hook); }
+
+int64_t now_seconds() { return static_cast<int64_t>(::time(nullptr)); }
+
+std::string current_user() {
+  for (const char* var : {kUserVariable, "USER"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return v;
+  }
+  if (const passwd* pw = ::getpwuid(::getuid())) return pw->pw_name;
+  return "unknown";
+}
+
+ViewInfo view_info(const ViewData& v) { return {v.tag, v.uuid, v.kind, v.root, v.branch, v.vobs}; }
+VobInfo vob_info(const VobData& v) { return {v.tag, v.uuid, v.replicated, v.local_replica, v.replicas}; }
+
+Status need_element(const Located& l) {
+  if (!l.vob) {
+    if (l.view_root) return fail(ErrorKind::NotElement, l.full + " is the root of view " + l.view->tag + ", not an element");
+    return fail(ErrorKind::NotInView, l.full + " is in no repository of view " + l.view->tag);
+  }
+  if (!l.element) return fail(ErrorKind::NotElement, l.full + " is not a version-controlled element");
+  return {};
+}
+
+
+Result<Located> locate_element(Store::Impl& impl, const std::string& path) {
+  Result<Located> lr = impl.locate(path);
+  if (!lr) return lr;
+  if (Status s = need_element(*lr); !s) return s;
+  return lr;
+}
+
+std::string view_tag_of(const Store::Impl& impl, const std::string& uuid, std::string otherwise) {
+  for (const auto& v : impl.catalog.data.views)
+    if (v.uuid == uuid) otherwise = v.tag;
+  return otherwise;
+}
+
+Status commit_and_refresh(Store::Impl& impl, VobData& vob, const ViewData* acting, const std::vector<std::string>& scope) {
+  Status s = impl.commit_vob(vob);
+  if (!s) return s;
+  return impl.refresh_after(vob, acting, scope);
+}
+
+Status not_checked_out(const Located& l, const ViewData& view) {
+  return fail(ErrorKind::NotCheckedOut, l.full + " is not checked out in view " + view.tag);
+}
+
+Status parent_not_checked_out(const Located& l, const ViewData& view) {
+  return fail(ErrorKind::ParentNotCheckedOut,
+              "the parent directory of " + l.full + " must be checked out in view " + view.tag + " first");
+}
+
+}  // namespace vdstore

@@ -1,0 +1,55 @@
+// Helpers shared by the store's parts. Internal.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+
+namespace vdstore {
+
+Status fail(ErrorKind kind, std::string message);
+// A store file that cannot be read back; `where` names the file (and line).
+Status corrupt(const std::string& where, const std::string& why);
+
+bool to_i64(const std::string& s, int64_t& v);
+bool to_u64(const std::string& s, uint64_t& v);
+// A version number or -1.
+bool to_int(const std::string& s, int& v);
+
+bool valid_name(const std::string& name);
+bool valid_type_name(const std::string& name);
+std::string clean_tag(std::string tag);
+std::vector<std::string> split_path(std::string_view path);
+std::string join(const std::vector<std::string>& parts, size_t from = 0);
+std::string base_name(const std::string& host);
+const char* kind_letter(ElementKind k);
+
+VersionInfo version_info(const Version& v, const std::string& branch);
+ViewInfo view_info(const ViewData& v);
+VobInfo vob_info(const VobData& v);
+Element new_element(VobData& vob, ElementKind kind, const std::string& user, int64_t now);
+
+// Runs `body` under the store's lock with the catalog read.
+template <class F>
+auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
+  std::lock_guard<std::mutex> guard(impl.mu);
+  io::FileLock lock(impl.dir + "/lock", !change);
+  if (!lock.locked()) return fail(ErrorKind::Io, lock.error());
+  Status s = impl.load_catalog();
+  if (!s) return s;
+  return body();
+}
+
+Status need_element(const Located& l);
+Result<Located> locate_element(Store::Impl& impl, const std::string& path);
+// The tag of the view with this uuid; `otherwise` when no view has it.
+std::string view_tag_of(const Store::Impl& impl, const std::string& uuid, std::string otherwise);
+Status commit_and_refresh(Store::Impl& impl, VobData& vob, const ViewData* acting,
+                          const std::vector<std::string>& scope);
+Status not_checked_out(const Located& l, const ViewData& view);
+Status parent_not_checked_out(const Located& l, const ViewData& view);
+
+}  // namespace vdstore
