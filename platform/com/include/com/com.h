@@ -7,6 +7,8 @@
 #include "com/oleauto.h"
 #include "com/ptr.h"
 #include "com/variant.h"
+#include "com/connection.h"
+#include "com/picture.h"
 
 namespace com {
 
