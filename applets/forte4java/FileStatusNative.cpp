@@ -11,6 +11,7 @@
 #include "QZL_ImsgCollector.h"
 #include "cmd/cmd.h"
 #include "ks/imsg.h"
+#include "ulmora/states.h"
 #include "vob/vob.h"
 
 // The worker reads four fields of the command library's resolved-object record.
@@ -97,14 +98,15 @@ int ResolveFileStatus(JNIEnv* env, const char* path) {
     const std::string text = NotAVobText(collector);
     return ThrowJavaException(env, text.c_str());
   }
+  namespace object = ulmora::object;
   switch (record.kind) {
-    case 7:
+    case object::kViewObject:
       return 5;
-    case 9:
-    case 22:
-    case 26:
+    case object::kDynamicPrivate:
+    case object::kSnapshotPrivate:
+    case object::kOutsideVob:
       return 2;
-    case 19: {
+    case object::kWorkspaceObject: {
       collector.Reset();
       int32_t modified = 0;
       int32_t loaded = 0;
@@ -114,11 +116,11 @@ int ResolveFileStatus(JNIEnv* env, const char* path) {
         return 6;
       return 0;
     }
-    case 6:
+    case object::kDirectoryVersion:
       collector.Reset();
       return CheckedOutStatus(record, 3);
-    case 3:
-    case 8:
+    case object::kFileVersion:
+    case object::kSnapshotFileVersion:
       collector.Reset();
       return CheckedOutStatus(record, 1);
     default: {

@@ -18,6 +18,7 @@
 #include "ks/fileutl.h"
 #include "ks/stg.h"
 #include "nt/nt.h"
+#include "ulmora/states.h"
 #include "view/view.h"
 #include "vob/vob.h"
 #include "win/machine.h"
@@ -31,6 +32,14 @@ const size_t kSnapshotSize = 260;   // texts of the snapshot-view library
 const size_t kEntryBufferSize = 632;
 const DWORD kDirectoryBit = 0x10;
 const char kUsageArea[] = "VC++ integration";
+
+namespace kind = ulmora::kind;
+namespace entry_flag = ulmora::entry_flag;
+// An entry kind that is an element in any case (this repository never reports it).
+const uint32_t kAlwaysElementEntry = 7;
+// A record whose flags have any of these is not the repository's object behind an eclipsing one.
+const uint32_t kNotRepositoryObject =
+    entry_flag::kEclipses | entry_flag::kWhiteOut | entry_flag::kOwnCopy | entry_flag::kViewPrivate | 0x100000;
 
 CVDFnodeRep* g_FnodeHead = nullptr;
 int g_FnodeBodies = 0;
@@ -298,7 +307,7 @@ void CVDFnodeRep::ComputeStatus() {
   tbs_uuid_t uuid = TBS_UUID_NULL;
   int rc = view_get_xstat(m_FullPath, 1, &xstat, &fstat, &version, &uuid, nullptr);
   clp_collectdatas(kUsageArea, "view_get_xstat()");
-  if (rc != 0 || xstat.kind == 0) {
+  if (rc != 0 || xstat.kind == kind::kNothing) {
     char truePath[kPathSize] = {};
     std::memcpy(truePath, m_FullPath.str().c_str(), static_cast<size_t>(m_FullPath.GetLength()));
     if (fileutl_get_true_pn(truePath) != 0) return;
@@ -311,14 +320,15 @@ void CVDFnodeRep::ComputeStatus() {
   }
   m_StatusUuid = uuid;
 
-  int kind = xstat.kind;
-  switch (kind) {
-    case 0: case 6: case 9: case 22: case 23: case 26:
+  int statusKind = xstat.kind;
+  switch (statusKind) {
+    case kind::kNothing: case kind::kDynamicPrivate: case kind::kSnapshotPrivate: case kind::kOutsideVob:
+    case kind::kViewRoot: case kind::kWhiteOut:
       m_Controlled = false;
       m_CheckedOut = false;
       break;
-    case 3: case 19:
-      if (!CheckDirectoryEntry(&kind)) return;
+    case kind::kDynamicElement: case kind::kSnapshotElement:
+      if (!CheckDirectoryEntry(&statusKind)) return;
       break;
     default:
       m_Controlled = true;
@@ -326,20 +336,20 @@ void CVDFnodeRep::ComputeStatus() {
       if (m_InSnapshotView && IsHijackedCopy()) m_Hijacked = true;
       break;
   }
-  if (kind == 2 || kind == 3) ReadLsInfo();
+  if (statusKind == kind::kCheckedOut || statusKind == kind::kDynamicElement) ReadLsInfo();
 }
 
 bool VDFnodeDecidingEntry(const unsigned char* records, size_t bytes, uint32_t* kind, uint32_t* flags) {
   if (!records || bytes < VIEW_DIRENT_NAME_OFFSET) return false;
   uint32_t k = ReadU32(records + offsetof(view_dirent_t, kind));
   uint32_t f = ReadU32(records + offsetof(view_dirent_t, flags));
-  if (f & 0x2) {
+  if (f & entry_flag::kEclipses) {
     uint16_t nameLength;
     std::memcpy(&nameLength, records + offsetof(view_dirent_t, name_length), sizeof nameLength);
     const size_t second = VIEW_DIRENT_SIZE(nameLength);
     if (second + offsetof(view_dirent_t, flags) + sizeof(uint32_t) <= bytes) {
       const uint32_t f2 = ReadU32(records + second + offsetof(view_dirent_t, flags));
-      if (!(f2 & 0x10010e)) {
+      if (!(f2 & kNotRepositoryObject)) {
         k = ReadU32(records + second + offsetof(view_dirent_t, kind));
         f = f2;
       }
@@ -350,7 +360,7 @@ bool VDFnodeDecidingEntry(const unsigned char* records, size_t bytes, uint32_t* 
   return true;
 }
 
-bool CVDFnodeRep::CheckDirectoryEntry(int* kind) {
+bool CVDFnodeRep::CheckDirectoryEntry(int* entryKind) {
   char directory[kPathSize] = {};
   char name[kPathSize] = {};
   if (m_VobRoot) {
@@ -383,33 +393,34 @@ bool CVDFnodeRep::CheckDirectoryEntry(int* kind) {
   if (bytes == 0) {
     m_Controlled = false;
     m_CheckedOut = false;
-    *kind = 0;
+    *entryKind = kind::kNothing;
     return true;
   }
   uint32_t e = 0, f = 0;
   if (!VDFnodeDecidingEntry(records, bytes, &e, &f)) return false;
 
-  if (e == 2) {
+  if (e == kind::kCheckedOut) {
     m_Controlled = true;
-    m_CheckedOut = (f & 0x20) != 0;
-  } else if (e == 7) {
+    m_CheckedOut = (f & entry_flag::kCheckedOut) != 0;
+  } else if (e == kAlwaysElementEntry) {
     m_Controlled = true;
     m_CheckedOut = false;
-  } else if (f & 0x20) {
+  } else if (f & entry_flag::kCheckedOut) {
     m_Controlled = true;
     m_CheckedOut = true;
   } else if (m_InSnapshotView && IsHijackedCopy()) {
     m_Controlled = true;
     m_Hijacked = true;
     m_CheckedOut = false;
-  } else if (e == 6 || e == 9 || e == 19 || e == 22 || e == 26) {
+  } else if (e == kind::kDynamicPrivate || e == kind::kSnapshotPrivate || e == kind::kSnapshotElement ||
+             e == kind::kOutsideVob || e == kind::kWhiteOut) {
     m_Controlled = false;
     m_CheckedOut = false;
   } else {
     m_Controlled = true;
     m_CheckedOut = false;
   }
-  *kind = static_cast<int>(e);
+  *entryKind = static_cast<int>(e);
   return true;
 }
 
@@ -458,10 +469,10 @@ void CVDFnodeRep::ReadLsInfo() {
   if (!entry || cmd_ls_get_ent_print_info(entry, &element, &line, &d, &g) != 0) return;
   m_ListingText = line ? line : "";
 
-  if (d == 1 || d == 2) {
-    if (g & 0x1) {
+  if (d == ulmora::ls_kind::kVersion || d == ulmora::ls_kind::kCheckedOut) {
+    if (g & ulmora::ls_flag::kCheckedOut) {
       m_CheckedOut = true;
-      m_Reserved = !(g & 0x10);
+      m_Reserved = !(g & ulmora::ls_flag::kUnreserved);
     } else {
       m_CheckedOut = false;
       m_Reserved = false;

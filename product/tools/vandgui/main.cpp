@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vandgui/journal.h"
+#include "tooljournal/journal.h"
 #include "vdstore/installation.h"
 
 #ifndef VD_GUI_TOOL
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string error;
-  if (!vandgui::append_journal(home, tool, args, error)) {
+  if (!tooljournal::append_journal(home, tool, args, error)) {
     std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
     return 1;
   }

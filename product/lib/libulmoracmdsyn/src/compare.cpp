@@ -8,7 +8,7 @@
 
 #include "cmdsyn/cmdsyn.h"
 #include "engine.h"
-#include "vandgui/journal.h"
+#include "tooljournal/journal.h"
 #include "win/machine.h"
 #include "win/winfile.h"
 
@@ -229,7 +229,7 @@ bool read_compare_options(const std::string& text, bool& status_only, std::strin
 
 bool record_tool(vdstore::Store& store, const char* tool, const std::vector<std::string>& args) {
   std::string why;
-  if (!vandgui::append_journal(store.home(), tool, args, why)) {
+  if (!tooljournal::append_journal(store.home(), tool, args, why)) {
     error("Cannot start the graphical tool: " + why);
     return false;
   }

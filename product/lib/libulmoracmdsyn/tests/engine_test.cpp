@@ -5,7 +5,7 @@
 
 #include "cmdsyn_fixture.h"
 #include "ks/clp.h"
-#include "vandgui/journal.h"
+#include "tooljournal/journal.h"
 
 namespace cmdsyn_test {
 namespace {
@@ -149,7 +149,7 @@ TEST_F(EngineTest, TextDiffListsChangedLinesAndGraphicalDiffIsJournaled) {
 
   Outcome graphical = run_engine({"diff", "-pred", "-g", kFileA});
   EXPECT_EQ(graphical.rc, 0) << graphical;
-  std::vector<vandgui::JournalEntry> journal = vandgui::read_journal(home);
+  std::vector<tooljournal::JournalEntry> journal = tooljournal::read_journal(home);
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].tool, "vanddiff");
   EXPECT_EQ(journal[0].args, (std::vector<std::string>{std::string(kFileA) + "@@\\main\\1", kFileA}));
@@ -322,7 +322,7 @@ TEST_F(EngineTest, GraphicalMergeIsJournaledForACheckedOutTarget) {
   ASSERT_TRUE(store->checkout(kFileA, {}).ok());
   Outcome r = run_engine({"merge", "-g", "-to", kFileA, from});
   EXPECT_EQ(r.rc, 0) << r;
-  std::vector<vandgui::JournalEntry> journal = vandgui::read_journal(home);
+  std::vector<tooljournal::JournalEntry> journal = tooljournal::read_journal(home);
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].tool, "vandmerge");
   EXPECT_EQ(journal[0].args, (std::vector<std::string>{"-to", kFileA, from}));

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cmdsyn_fixture.h"
-#include "vandgui/journal.h"
+#include "tooljournal/journal.h"
 #include "win/winenv.h"
 #include "win/winproc.h"
 #include "win/winsync.h"
@@ -22,7 +22,7 @@ TEST_F(EngineTest, EveryGuiToolRecordsItsNameAndArgumentsAndExitsZero) {
     Outcome r = run_program(program, args);
     EXPECT_EQ(r.rc, 0) << program << "\n" << r;
   }
-  std::vector<vandgui::JournalEntry> journal = vandgui::read_journal(home);
+  std::vector<tooljournal::JournalEntry> journal = tooljournal::read_journal(home);
   ASSERT_EQ(journal.size(), tools.size());
   for (size_t i = 0; i < tools.size(); ++i) {
     EXPECT_EQ(journal[i].tool, tools[i].second);
@@ -61,7 +61,7 @@ TEST_F(EngineTest, InstalledToolsAreFoundOnTheSearchPathAndTheHelpLauncherRuns) 
   EXPECT_EQ(start_and_wait("vandtool diff -options -status_only -predecessor \"" + std::string(kFileA) + "\""), 1u)
       << "version 1 differs from the empty version 0";
 
-  std::vector<vandgui::JournalEntry> journal = vandgui::read_journal(home);
+  std::vector<tooljournal::JournalEntry> journal = tooljournal::read_journal(home);
   ASSERT_EQ(journal.size(), 2u);
   EXPECT_EQ(journal[0].tool, "vandexplorer");
   EXPECT_EQ(journal[0].args, std::vector<std::string>{"C:\\Proj dir"});

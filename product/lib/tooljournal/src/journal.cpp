@@ -1,4 +1,4 @@
-#include "vandgui/journal.h"
+#include "tooljournal/journal.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,7 +12,7 @@
 #include "vdstore/installation.h"
 #include "win/machine.h"
 
-namespace vandgui {
+namespace tooljournal {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::vector<JournalEntry> read_journal(const std::string& home) {
   return entries;
 }
 
-}  // namespace vandgui
+}  // namespace tooljournal

@@ -1,4 +1,5 @@
-// The version banner that each deliverable exports under its own name with its own texts.
+// The version banner: each deliverable exports its own routine (vdscc_print_verid, ...) that
+// calls this with its own texts.
 #pragma once
 
 // Prints "<component> <version> (<date>)" with the component name in a field of 33 columns,

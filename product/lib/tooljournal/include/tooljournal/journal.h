@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vandgui {
+namespace tooljournal {
 
 struct JournalEntry {
   std::string tool;                // "vandhistory"
@@ -26,4 +26,4 @@ bool append_journal(const std::string& home, const std::string& tool, const std:
 // Every entry in the order written; empty when there is no journal yet.
 std::vector<JournalEntry> read_journal(const std::string& home);
 
-}  // namespace vandgui
+}  // namespace tooljournal
