@@ -13,7 +13,7 @@ namespace testsupport {
 namespace {
 
 pid_t spawn(const std::string& name, const std::vector<std::string>& args, const std::string& host_cwd,
-            const std::string& out_path, const std::string& err_path) {
+            const std::string& out_path, const std::string& err_path, const std::string& in_path = {}) {
   std::string path = build_bin_dir() + "/" + name;
   std::vector<std::string> words{path};
   words.insert(words.end(), args.begin(), args.end());
@@ -22,6 +22,7 @@ pid_t spawn(const std::string& name, const std::vector<std::string>& args, const
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!in_path.empty()) posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
   if (!out_path.empty())
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!err_path.empty())
@@ -48,12 +49,19 @@ int wait_program(pid_t pid) {
   return -1;
 }
 
-ProgramResult run_build_program(const std::string& name, const std::vector<std::string>& args,
-                                const std::string& host_cwd) {
+namespace {
+
+ProgramResult run_captured(const std::string& name, const std::vector<std::string>& args,
+                           const std::string& host_cwd, const std::string* input) {
   static int serial = 0;
   const std::string folder = machine_root().scratch("program-" + std::to_string(++serial));
+  std::string in_path;
+  if (input) {
+    in_path = folder + "/in";
+    write_host_file(in_path, *input);
+  }
   ProgramResult r;
-  pid_t pid = spawn(name, args, host_cwd, folder + "/out", folder + "/err");
+  pid_t pid = spawn(name, args, host_cwd, folder + "/out", folder + "/err", in_path);
   if (pid < 0) {
     r.err = "cannot start " + build_bin_dir() + "/" + name;
     return r;
@@ -62,6 +70,18 @@ ProgramResult run_build_program(const std::string& name, const std::vector<std::
   r.out = read_host_file(folder + "/out");
   r.err = read_host_file(folder + "/err");
   return r;
+}
+
+}  // namespace
+
+ProgramResult run_build_program(const std::string& name, const std::vector<std::string>& args,
+                                const std::string& host_cwd) {
+  return run_captured(name, args, host_cwd, nullptr);
+}
+
+ProgramResult run_build_program_with_input(const std::string& name, const std::vector<std::string>& args,
+                                           const std::string& input) {
+  return run_captured(name, args, {}, &input);
 }
 
 bool build_program_exists(const std::string& name) {

@@ -1,5 +1,5 @@
 // sccide: an IDE of the SCC interface driven from the command line or a prompt.
-//   sccide [--lib <libvdscc.so>] [--caller <name>] [--answer <answer>]... [command...]
+//   sccide [--lib <libvdscc.so>] [--caller <name>] [--answer <answer>]... [--scripted] [command...]
 // Without commands it reads them from its prompt. With --answer the dialogs are answered from
 // the list in order (message boxes: ok, cancel, yes, no...; folder browsers: a path or cancel);
 // otherwise the person at the terminal answers them.
@@ -15,29 +15,26 @@
 #include <vector>
 
 #include "nt/ntregy.h"
+#include "sccclient/CommandLine.h"
 #include "sccclient/SccClient.h"
+#include "sccclient/SccNames.h"
 #include "ui/user.h"
 #include "ui/winui.h"
 
 namespace {
 
-const char* kHelp =
-    "commands:\n"
-    "  version                 SccGetVersion\n"
-    "  init [caller]           SccInitialize (caller from --caller by default)\n"
-    "  uninit                  SccUninitialize\n"
-    "  open <path>             SccOpenProject with the create flag\n"
-    "  close                   SccCloseProject\n"
-    "  projpath <path>         SccGetProjPath, the folder browser allowed\n"
-    "  checkpath <path>        SccGetProjPath, the path kept\n"
-    "  status <file>           SccQueryInfo\n"
-    "  checkout|checkin|uncheckout|add|remove|get|diff|history|properties <file>\n"
-    "  exec <dir> <command>    ASccExecCmd\n"
-    "  comment <text>          the comment of the next check-outs, check-ins and adds\n"
-    "  options <n>             their options (add: the file's options; 0x1000 keeps checked out)\n"
-    "  trace <n>               sets the SCC parameter DebugTrace\n"
-    "  banner                  vdscc_print_verid\n"
-    "  help, quit\n";
+using scchost::TextTail;
+using Args = std::vector<std::string>;
+
+const char* kUsage = "usage: sccide [--lib <libvdscc.so>] [--caller <name>] [--answer <answer>]... [--scripted] "
+                     "[command...]\n";
+
+const char* kQuoting =
+    "At the prompt, words are separated by blanks and double quotes group blanks into one word.\n"
+    "A command's last text argument (a path, a comment, a command line) takes the rest of the line\n"
+    "as typed, so paths with blanks need no quotes; a rest of the line that is one quoted group\n"
+    "loses its quotes. Backslashes are ordinary characters. On the program's command line each\n"
+    "argument is one word; init takes its caller as caller=<name> there.\n";
 
 // Answers prompts from a list given on the command line; an exhausted list cancels.
 class AnswerUser : public ui::User {
@@ -45,7 +42,15 @@ class AnswerUser : public ui::User {
   explicit AnswerUser(std::deque<std::string> answers) : answers_(std::move(answers)) {}
 
   ui::Answer ask(const ui::Prompt& prompt) override {
-    std::printf("[prompt] %s\n", prompt.describe().c_str());
+    if (prompt.kind == ui::PromptKind::MessageBox) {
+      // The whole text: a message box is often the only place a failure is explained.
+      std::printf("[prompt] message box%s%s%s\n", prompt.caption.empty() ? "" : " \"",
+                  prompt.caption.c_str(), prompt.caption.empty() ? "" : "\"");
+      std::istringstream lines(prompt.text);
+      for (std::string line; std::getline(lines, line);) std::printf("    %s\n", line.c_str());
+    } else {
+      std::printf("[prompt] %s\n", prompt.describe().c_str());
+    }
     const std::string a = next();
     ui::Answer answer;
     if (prompt.kind == ui::PromptKind::FolderBrowser || prompt.kind == ui::PromptKind::FileOpen ||
@@ -58,6 +63,7 @@ class AnswerUser : public ui::User {
         if (a == ui::button_name(id)) answer.button = id;
     }
     std::printf("[answer] %s\n", a.empty() ? "(none: cancel)" : a.c_str());
+    std::fflush(stdout);
     return answer;
   }
 
@@ -78,37 +84,18 @@ class AnswerUser : public ui::User {
   std::deque<std::string> answers_;
 };
 
-// Splits a typed line at blanks; double quotes group.
-std::vector<std::string> split(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (any) words.push_back(word);
-      word.clear();
-      any = false;
-    } else {
-      word += c;
-      any = true;
-    }
-  }
-  if (any) words.push_back(word);
-  return words;
-}
+class Ide;
 
-int arity(const std::string& command) {
-  static const char* one[] = {"open", "projpath", "checkpath", "status", "checkout", "checkin", "uncheckout",
-                              "add", "remove", "get", "diff", "history", "properties", "trace",
-                              "comment", "options"};
-  for (const char* c : one)
-    if (command == c) return 1;
-  if (command == "exec") return 2;
-  return 0;
-}
+// One command of the host. A new command is one more row of the table below.
+struct Command {
+  const char* name;
+  const char* usage;    // its arguments, for help
+  int plain;            // words before the text tail
+  TextTail tail;        // a last argument that takes the rest of the line
+  bool needs_server;    // only between init and uninit
+  const char* summary;
+  bool (Ide::*run)(const Args& args);
+};
 
 class Ide {
  public:
@@ -116,105 +103,241 @@ class Ide {
     client_.echo_to(stdout);
   }
 
-  // False for an unknown command or missing arguments.
-  bool run(const std::string& command, const std::vector<std::string>& args) {
-    if (args.size() < static_cast<size_t>(arity(command))) {
-      std::printf("%s: missing argument\n", command.c_str());
+  static const std::vector<Command>& commands();
+  static const Command* find(const std::string& name) {
+    for (const Command& c : commands())
+      if (name == c.name) return &c;
+    return nullptr;
+  }
+  static void print_help() {
+    std::fputs("commands:\n", stdout);
+    for (const Command& c : commands()) {
+      const std::string head = std::string(c.name) + (*c.usage ? " " : "") + c.usage;
+      std::printf("  %-28s %s\n", head.c_str(), c.summary);
+    }
+    std::fputs("  quit                         ends the prompt\n\n", stdout);
+    std::fputs(kQuoting, stdout);
+  }
+
+  // False when the command failed or was refused.
+  bool run(const Command& command, const Args& args) {
+    if (command.needs_server && !client_.context()) {
+      std::printf("%s: refused: no provider is initialised (run init first)\n", command.name);
+      std::fflush(stdout);
       return false;
     }
-    const std::string a0 = args.empty() ? std::string() : args[0];
-    if (command == "help") {
-      std::fputs(kHelp, stdout);
-    } else if (command == "version") {
-      std::printf("SccGetVersion: 0x%08lX\n", static_cast<unsigned long>(client_.GetVersion()));
-    } else if (command == "init") {
-      scchost::InitInfo info;
-      const std::string caller = args.empty() ? caller_ : a0;
-      const long rc = client_.Initialize(caller, &info);
-      std::printf("SccInitialize(\"%s\"): %ld; provider \"%s\", label \"%s\", caps 0x%08lX, comments %ld/%ld\n",
-                  caller.c_str(), rc, info.scc_name.c_str(), info.aux_path_label.c_str(),
-                  static_cast<unsigned long>(info.caps), info.checkout_comment_len, info.comment_len);
-    } else if (command == "uninit") {
-      report("SccUninitialize", client_.Uninitialize());
-    } else if (command == "open") {
-      report("SccOpenProject " + a0, client_.OpenProject(a0, a0.substr(a0.find_last_of('\\') + 1)));
-    } else if (command == "close") {
-      report("SccCloseProject", client_.CloseProject());
-    } else if (command == "projpath" || command == "checkpath") {
-      std::string name, path = a0;
-      const long rc = client_.GetProjPath(name, path, command == "projpath");
-      std::printf("SccGetProjPath: %ld; project \"%s\", path \"%s\"\n", rc, name.c_str(), path.c_str());
-    } else if (command == "status") {
-      std::vector<LONG> status;
-      const long rc = client_.QueryInfo({a0}, status);
-      std::printf("SccQueryInfo: %ld; status 0x%lX\n", rc, static_cast<unsigned long>(status[0]));
-    } else if (command == "checkout") {
-      report("SccCheckout", client_.Checkout({a0}, comment_, options_));
-    } else if (command == "checkin") {
-      report("SccCheckin", client_.Checkin({a0}, comment_, options_));
-    } else if (command == "uncheckout") {
-      report("SccUncheckout", client_.Uncheckout({a0}, options_));
-    } else if (command == "add") {
-      report("SccAdd", client_.Add({a0}, comment_, {static_cast<LONG>(options_)}));
-    } else if (command == "remove") {
-      report("SccRemove", client_.Remove({a0}, ""));
-    } else if (command == "get") {
-      report("SccGet", client_.Get({a0}));
-    } else if (command == "diff") {
-      report("SccDiff", client_.Diff(a0));
-    } else if (command == "history") {
-      report("SccHistory", client_.History({a0}));
-    } else if (command == "properties") {
-      report("SccProperties", client_.Properties(a0));
-    } else if (command == "exec") {
-      report("ASccExecCmd", client_.ExecCmd(a0, args[1]));
-    } else if (command == "comment") {
-      comment_ = a0;
-      std::printf("comment \"%s\"\n", comment_.c_str());
-    } else if (command == "options") {
-      char* end = nullptr;
-      const long value = std::strtol(a0.c_str(), &end, 0);
-      if (a0.empty() || *end) {
-        std::printf("options: not a number: %s\n", a0.c_str());
-        return false;
-      }
-      options_ = value;
-      std::printf("options 0x%lX\n", static_cast<unsigned long>(options_));
-    } else if (command == "trace") {
-      char* end = nullptr;
-      const unsigned long value = std::strtoul(a0.c_str(), &end, 10);
-      if (a0.empty() || *end) {
-        std::printf("trace: not a number: %s\n", a0.c_str());
-        return false;
-      }
-      const DWORD v = static_cast<DWORD>(value);
-      const DWORD rc = ntregy_set_app_param("SCC", "DebugTrace", NTREGY_PARAM_NUMBER, &v, sizeof v);
-      std::printf("DebugTrace = %lu%s\n", value, rc == 0 ? "" : (" failed: error " + std::to_string(rc)).c_str());
-      return rc == 0;
-    } else if (command == "banner") {
-      auto banner = reinterpret_cast<int (*)(void)>(client_.symbol("vdscc_print_verid"));
-      if (!banner) {
-        std::printf("the provider has no banner\n");
-        return false;
-      }
-      std::fflush(stdout);
-      banner();
-    } else {
-      std::printf("unknown command: %s (try help)\n", command.c_str());
+    const bool ok = (this->*command.run)(args);
+    std::fflush(stdout);
+    return ok;
+  }
+
+  bool Help(const Args&) {
+    print_help();
+    return true;
+  }
+  bool Version(const Args&) {
+    std::printf("SccGetVersion: 0x%08lX\n", static_cast<unsigned long>(client_.GetVersion()));
+    return true;
+  }
+  bool Init(const Args& args) {
+    if (client_.context()) {
+      std::printf("init: refused: a provider is already initialised (run uninit first)\n");
+      return false;
+    }
+    std::string caller = args.empty() ? caller_ : args[0];
+    if (caller.rfind("caller=", 0) == 0) caller = caller.substr(7);
+    scchost::InitInfo info;
+    const long rc = client_.Initialize(caller, &info);
+    std::printf("SccInitialize(\"%s\"): %s\n", caller.c_str(), scchost::result_text(rc).c_str());
+    if (rc == SCC_OK) {
+      std::printf("  provider \"%s\", label \"%s\", comments up to %ld/%ld characters\n", info.scc_name.c_str(),
+                  info.aux_path_label.c_str(), info.checkout_comment_len, info.comment_len);
+      std::printf("  capabilities 0x%08lX: %s\n", static_cast<unsigned long>(info.caps) & 0xFFFFFFFFul,
+                  scchost::caps_names(info.caps).c_str());
+    }
+    return !scchost::is_failure(rc);
+  }
+  bool Uninit(const Args&) { return report("SccUninitialize", client_.Uninitialize()); }
+  bool Open(const Args& a) {
+    return report("SccOpenProject " + a[0], client_.OpenProject(a[0], a[0].substr(a[0].find_last_of('\\') + 1)));
+  }
+  bool Close(const Args&) { return report("SccCloseProject", client_.CloseProject()); }
+  bool ProjPath(const Args& a) { return GetProjPath(a[0], true); }
+  bool CheckPath(const Args& a) { return GetProjPath(a[0], false); }
+  bool Status(const Args& a) {
+    std::vector<LONG> status;
+    const long rc = client_.QueryInfo({a[0]}, status);
+    std::printf("SccQueryInfo: %s; status 0x%lX %s\n", scchost::result_text(rc).c_str(),
+                static_cast<unsigned long>(status[0]) & 0xFFFFFFFFul, scchost::status_names(status[0]).c_str());
+    return !scchost::is_failure(rc);
+  }
+  bool Checkout(const Args& a) { return report("SccCheckout", client_.Checkout({a[0]}, comment_, options_)); }
+  bool Checkin(const Args& a) { return report("SccCheckin", client_.Checkin({a[0]}, comment_, options_)); }
+  bool Uncheckout(const Args& a) { return report("SccUncheckout", client_.Uncheckout({a[0]}, options_)); }
+  bool Add(const Args& a) {
+    return report("SccAdd", client_.Add({a[0]}, comment_, {static_cast<LONG>(options_)}));
+  }
+  bool Remove(const Args& a) { return report("SccRemove", client_.Remove({a[0]}, comment_)); }
+  bool Get(const Args& a) { return report("SccGet", client_.Get({a[0]})); }
+  bool Diff(const Args& a) { return report("SccDiff", client_.Diff(a[0])); }
+  bool History(const Args& a) { return report("SccHistory", client_.History({a[0]})); }
+  bool Properties(const Args& a) { return report("SccProperties", client_.Properties(a[0])); }
+  bool Exec(const Args& a) { return report("ASccExecCmd", client_.ExecCmd(a[0], a[1])); }
+  bool Comment(const Args& a) {
+    comment_ = a[0];
+    std::printf("comment \"%s\"\n", comment_.c_str());
+    return true;
+  }
+  bool Options(const Args& a) {
+    char* end = nullptr;
+    const long value = std::strtol(a[0].c_str(), &end, 0);
+    if (a[0].empty() || *end) {
+      std::printf("options: not a number: %s\n", a[0].c_str());
+      return false;
+    }
+    options_ = value;
+    std::printf("options 0x%lX\n", static_cast<unsigned long>(options_));
+    return true;
+  }
+  bool Trace(const Args& a) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(a[0].c_str(), &end, 10);
+    if (a[0].empty() || *end) {
+      std::printf("trace: not a number: %s\n", a[0].c_str());
+      return false;
+    }
+    const DWORD v = static_cast<DWORD>(value);
+    const DWORD rc = ntregy_set_app_param("SCC", "DebugTrace", NTREGY_PARAM_NUMBER, &v, sizeof v);
+    std::printf("DebugTrace = %lu%s\n", value, rc == 0 ? "" : (" failed: error " + std::to_string(rc)).c_str());
+    return rc == 0;
+  }
+  bool Banner(const Args&) {
+    auto banner = reinterpret_cast<int (*)(void)>(client_.symbol("vdscc_print_verid"));
+    if (!banner) {
+      std::printf("banner: the provider has no banner\n");
       return false;
     }
     std::fflush(stdout);
+    banner();
     return true;
   }
 
  private:
-  static void report(const std::string& what, long rc) { std::printf("%s: %ld\n", what.c_str(), rc); }
+  static bool report(const std::string& what, long rc) {
+    std::printf("%s: %s\n", what.c_str(), scchost::result_text(rc).c_str());
+    return !scchost::is_failure(rc);
+  }
+  bool GetProjPath(const std::string& given, bool allow_change) {
+    std::string name, path = given;
+    const long rc = client_.GetProjPath(name, path, allow_change);
+    std::printf("SccGetProjPath: %s; project \"%s\", path \"%s\"\n", scchost::result_text(rc).c_str(),
+                name.c_str(), path.c_str());
+    return !scchost::is_failure(rc);
+  }
 
   scchost::SccClient client_;
   std::string caller_;
   std::string comment_;
   long options_ = 0;
 };
+
+const std::vector<Command>& Ide::commands() {
+  static const std::vector<Command> table = {
+      {"help", "", 0, TextTail::None, false, "this list", &Ide::Help},
+      {"version", "", 0, TextTail::None, false, "SccGetVersion", &Ide::Version},
+      {"init", "[caller]", 0, TextTail::Optional, false, "SccInitialize (caller from --caller by default)",
+       &Ide::Init},
+      {"uninit", "", 0, TextTail::None, true, "SccUninitialize", &Ide::Uninit},
+      {"open", "<path>", 0, TextTail::Required, true, "SccOpenProject with the create flag", &Ide::Open},
+      {"close", "", 0, TextTail::None, true, "SccCloseProject", &Ide::Close},
+      {"projpath", "<path>", 0, TextTail::Required, true, "SccGetProjPath, the folder browser allowed",
+       &Ide::ProjPath},
+      {"checkpath", "<path>", 0, TextTail::Required, true, "SccGetProjPath, the path kept", &Ide::CheckPath},
+      {"status", "<file>", 0, TextTail::Required, true, "SccQueryInfo", &Ide::Status},
+      {"checkout", "<file>", 0, TextTail::Required, true, "SccCheckout with the comment and options",
+       &Ide::Checkout},
+      {"checkin", "<file>", 0, TextTail::Required, true, "SccCheckin with the comment and options", &Ide::Checkin},
+      {"uncheckout", "<file>", 0, TextTail::Required, true, "SccUncheckout with the options", &Ide::Uncheckout},
+      {"add", "<file>", 0, TextTail::Required, true, "SccAdd (options: the file's; 0x1000 keeps it checked out)",
+       &Ide::Add},
+      {"remove", "<file>", 0, TextTail::Required, true, "SccRemove with the comment", &Ide::Remove},
+      {"get", "<file>", 0, TextTail::Required, true, "SccGet", &Ide::Get},
+      {"diff", "<file>", 0, TextTail::Required, true, "SccDiff", &Ide::Diff},
+      {"history", "<file>", 0, TextTail::Required, true, "SccHistory", &Ide::History},
+      {"properties", "<file>", 0, TextTail::Required, true, "SccProperties", &Ide::Properties},
+      {"exec", "<dir> <command line>", 1, TextTail::Required, true, "ASccExecCmd", &Ide::Exec},
+      {"comment", "<text>", 0, TextTail::Required, false, "the comment of the next operations", &Ide::Comment},
+      {"options", "<n>", 1, TextTail::None, false, "the options of the next operations", &Ide::Options},
+      {"trace", "<n>", 1, TextTail::None, false, "sets the SCC parameter DebugTrace", &Ide::Trace},
+      {"banner", "", 0, TextTail::None, false, "vdscc_print_verid", &Ide::Banner},
+  };
+  return table;
+}
+
+struct Planned {
+  const Command* command;
+  Args args;
+};
+
+// The program's own arguments: each is one word. Every command is checked before any runs.
+bool plan_words(const std::vector<std::string>& words, std::vector<Planned>& plan) {
+  for (size_t i = 0; i < words.size();) {
+    const Command* command = Ide::find(words[i]);
+    if (!command) {
+      std::fprintf(stderr, "sccide: unknown command: %s (try help)\n", words[i].c_str());
+      return false;
+    }
+    ++i;
+    Planned p{command, {}};
+    const int needed = command->plain + (command->tail == TextTail::Required ? 1 : 0);
+    for (int k = 0; k < needed; ++k) {
+      if (i >= words.size()) {
+        std::fprintf(stderr, "sccide: %s: missing argument (usage: %s %s)\n", command->name, command->name,
+                     command->usage);
+        return false;
+      }
+      p.args.push_back(words[i++]);
+    }
+    if (command->tail == TextTail::Optional && i < words.size() && words[i].rfind("caller=", 0) == 0)
+      p.args.push_back(words[i++]);
+    plan.push_back(std::move(p));
+  }
+  return true;
+}
+
+// One typed line: false when it names no command or its arguments do not fit (nothing runs).
+bool plan_line(const std::string& line, Planned& planned) {
+  std::string name, rest, error;
+  if (!scchost::split_command(line, name, rest, error)) {
+    std::printf("refused: %s\n", error.c_str());
+    return false;
+  }
+  const Command* command = Ide::find(name);
+  if (!command) {
+    std::printf("unknown command: %s (try help)\n", name.c_str());
+    return false;
+  }
+  planned.command = command;
+  if (!scchost::take_arguments(rest, command->plain, command->tail, planned.args, error)) {
+    std::printf("%s: refused: %s (usage: %s%s%s)\n", command->name, error.c_str(), command->name,
+                *command->usage ? " " : "", command->usage);
+    return false;
+  }
+  return true;
+}
+
+std::string provider_beside_program() {
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(".");
+  dir = dir.substr(0, dir.find_last_of('/'));
+  return dir + "/../lib/libvdscc.so";
+}
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "sccide: %s\n%s(sccide --help lists the commands)\n", what.c_str(), kUsage);
+  return 2;
+}
 
 }  // namespace
 
@@ -226,7 +349,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "--lib" || a == "--caller" || a == "--answer") && i + 1 < argc) {
+    if (a == "--lib" || a == "--caller" || a == "--answer") {
+      if (i + 1 >= argc) return usage_error(a + " needs a value");
       const std::string v = argv[++i];
       if (a == "--lib") lib = v;
       if (a == "--caller") caller = v;
@@ -237,21 +361,20 @@ int main(int argc, char** argv) {
     } else if (a == "--scripted") {
       scripted = true;
     } else if (a == "--help" || a == "-h") {
-      std::printf("usage: sccide [--lib <libvdscc.so>] [--caller <name>] [--answer <answer>]... [--scripted] "
-                  "[command...]\n%s",
-                  kHelp);
+      std::fputs(kUsage, stdout);
+      Ide::print_help();
       return 0;
+    } else if (a.rfind("--", 0) == 0) {
+      return usage_error("unknown option: " + a);
     } else {
       words.push_back(a);
     }
   }
-  if (lib.empty()) {
-    // The provider built beside this program.
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(".");
-    dir = dir.substr(0, dir.find_last_of('/'));
-    lib = dir + "/../lib/libvdscc.so";
+  if (lib.empty()) lib = provider_beside_program();
+  std::vector<Planned> plan;
+  if (!words.empty() && !plan_words(words, plan)) {
+    std::fputs(kUsage, stderr);
+    return 2;
   }
   if (scripted)
     ui::set_user(std::make_shared<AnswerUser>(std::move(answers)));
@@ -261,15 +384,9 @@ int main(int argc, char** argv) {
   try {
     Ide ide(lib, caller);
     int failures = 0;
-    if (!words.empty()) {
-      for (size_t i = 0; i < words.size();) {
-        const std::string command = words[i++];
-        std::vector<std::string> args;
-        for (int k = 0; k < arity(command) && i < words.size(); ++k) args.push_back(words[i++]);
-        if (command == "init" && i < words.size() && words[i].rfind("caller=", 0) == 0)
-          args.push_back(words[i++].substr(7));
-        if (!ide.run(command, args)) ++failures;
-      }
+    if (!plan.empty()) {
+      for (const Planned& p : plan)
+        if (!ide.run(*p.command, p.args)) ++failures;
       return failures ? 1 : 0;
     }
     std::string line;
@@ -277,13 +394,20 @@ int main(int argc, char** argv) {
       std::printf("sccide> ");
       std::fflush(stdout);
       if (!std::getline(std::cin, line)) break;
-      std::vector<std::string> w = split(line);
-      if (w.empty()) continue;
-      if (w[0] == "quit" || w[0] == "exit") break;
-      ide.run(w[0], std::vector<std::string>(w.begin() + 1, w.end()));
+      std::string first, rest, error;
+      if (!scchost::split_command(line, first, rest, error) || first.empty()) {
+        if (!error.empty()) {
+          std::printf("refused: %s\n", error.c_str());
+          ++failures;
+        }
+        continue;
+      }
+      if (first == "quit" || first == "exit") break;
+      Planned p{nullptr, {}};
+      if (!plan_line(line, p) || !ide.run(*p.command, p.args)) ++failures;
     }
     std::printf("\n");
-    return 0;
+    return failures ? 1 : 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "sccide: %s\n", e.what());
     return 2;

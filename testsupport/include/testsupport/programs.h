@@ -22,6 +22,9 @@ int wait_program(pid_t pid);
 // Runs it to its end with its standard output and error captured.
 ProgramResult run_build_program(const std::string& name, const std::vector<std::string>& args,
                                 const std::string& host_cwd = {});
+// As run_build_program, with `input` as its standard input.
+ProgramResult run_build_program_with_input(const std::string& name, const std::vector<std::string>& args,
+                                           const std::string& input);
 bool build_program_exists(const std::string& name);
 
 }  // namespace testsupport
