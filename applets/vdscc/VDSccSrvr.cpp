@@ -728,7 +728,18 @@ SCCRTN CVDSccSrvr::PopulateList(enum SCCCOMMAND, LONG, LPCSTR*, POPLISTFUNC, LPV
   return NotSupported("PopulateList");
 }
 SCCRTN CVDSccSrvr::SetOption(LONG, LONG) { return NotSupported("SetOption", CSccOpFrame::kNoLog); }
-SCCRTN CVDSccSrvr::ExecCmd(LPCSTR, LPCSTR) { return NotSupported("ExecCmd", CSccOpFrame::kNoLog); }
+SCCRTN CVDSccSrvr::ExecCmd(LPCSTR directory, LPCSTR commandLine) {
+  CSccOpFrame frame(this, CSccOpFrame::kNoLog);
+  Trace("Entering ExecCmd", 0);
+  SCCRTN result = SCC_OK;
+  if (!IsProjectOpen())
+    result = SCC_E_PROJNOTOPEN;
+  else if (!commandLine || !ExecCommandLine(directory, commandLine))
+    result = SCC_E_NONSPECIFICERROR;
+  FlushOutput();
+  Trace("Leaving ExecCmd", result);
+  return result;
+}
 
 SCCRTN CVDSccSrvr::AddFromScc(HWND, LPLONG, LPCSTR**) { return SCC_E_OPNOTSUPPORTED; }
 
