@@ -4,6 +4,11 @@
 #include <vector>
 
 #include "afxwin.h"
+#include "ui/winui.h"
+
+#ifndef OFN_EXPLORER
+#define OFN_EXPLORER 0x00080000u
+#endif
 
 #define PSH_DEFAULT 0x00000000u
 #define PSH_PROPTITLE 0x00000001u
@@ -98,4 +103,27 @@ class CPropertySheet : public CWnd {
   CString m_strCaption;
   UINT m_nIDCaption = 0;
   int m_nActive = 0;
+};
+
+// The common file-open and file-save dialogs. The filter is written as "Text|*.ext|...||".
+class CFileDialog {
+ public:
+  explicit CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt = nullptr, LPCTSTR lpszFileName = nullptr,
+                       DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCTSTR lpszFilter = nullptr,
+                       CWnd* pParentWnd = nullptr);
+  virtual ~CFileDialog() = default;
+  CFileDialog(const CFileDialog&) = delete;
+  CFileDialog& operator=(const CFileDialog&) = delete;
+
+  // IDOK with the chosen path, IDCANCEL when the user cancelled or the dialog failed.
+  virtual INT_PTR DoModal();
+  CString GetPathName() const { return CString(m_szFileName.data()); }
+
+  OPENFILENAMEA m_ofn;
+
+ private:
+  BOOL m_bOpenFileDialog;
+  std::string m_strFilter;
+  std::string m_strDefExt;
+  std::vector<char> m_szFileName;
 };

@@ -307,6 +307,8 @@ class CDataExchange {
 
 void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, int& value);
+// After the DDX_Text of a string: a longer text is refused with a message, never cut.
+void AFXAPI DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
 void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, UINT& value);
 void AFXAPI DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 // The index of the checked button in the group of radio buttons that starts at nIDC, -1 none.

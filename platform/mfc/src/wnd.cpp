@@ -424,6 +424,14 @@ void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
   else c.text = static_cast<LPCTSTR>(value);
 }
 
+void AFXAPI DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
+  if (!pDX->m_bSaveAndValidate || value.GetLength() <= nChars) return;
+  CString prompt;
+  prompt.Format("Enter no more than %d characters.", nChars);
+  AfxMessageBox(prompt, MB_ICONEXCLAMATION);
+  pDX->Fail();
+}
+
 void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
   ddx_integer(pDX, nIDC, value, "Please enter an integer.");
 }
