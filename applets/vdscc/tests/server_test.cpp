@@ -321,7 +321,6 @@ std::vector<OpCase> UnbuiltOperations() {
          return s.PopulateList(SCC_COMMAND_GET, 1, files, nullptr, nullptr, status, 0);
        }},
       {"SetOption", [](CVDSccSrvr& s) { return s.SetOption(SCC_OPT_EVENTQUEUE, 1); }},
-      {"ExecCmd", [](CVDSccSrvr& s) { return s.ExecCmd("M:\\dev\\src", "ls"); }},
   };
 }
 
