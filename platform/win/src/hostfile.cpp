@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 namespace win::host {
 
@@ -52,9 +54,14 @@ std::string folder_of(const std::string& path) {
 std::string temp_path_for(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-  // One temporary name per thread: writers that are not serialised never share one.
-  return folder_of(path) + "/." + leaf + ".tmp-" + std::to_string(::getpid()) + "-" +
-         std::to_string(static_cast<long>(::syscall(SYS_gettid)));
+  // One temporary name per file and thread: writers that are not serialised never share one.
+  // Its length is fixed, so that every name the file can have also fits its temporary copy.
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : leaf) h = (h ^ c) * 1099511628211ull;
+  char name[80];
+  std::snprintf(name, sizeof name, "/.%016llx.tmp-%ld-%ld", static_cast<unsigned long long>(h),
+                static_cast<long>(::getpid()), static_cast<long>(::syscall(SYS_gettid)));
+  return folder_of(path) + name;
 }
 
 int write_atomic(const std::string& path, std::string_view content, const AtomicWrite& how) {

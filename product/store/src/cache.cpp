@@ -63,8 +63,13 @@ Status Store::Impl::load_catalog() {
 
 Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
   Cached<VobData>& c = vobs[uuid];
-  bool missing = false;
-  Status s = refresh(c, vob_meta_path(uuid), parse_vob, missing);
+  bool missing = false, needs_sums = false;
+  auto parse = [&](const std::string& host, const std::string& text, VobData& v) {
+    Status s = parse_vob(host, text, v, &needs_sums);
+    if (s && v.uuid != uuid) return corrupt(host, "it holds repository " + v.uuid);
+    return s;
+  };
+  Status s = refresh(c, vob_meta_path(uuid), parse, missing);
   if (missing) {
     vobs.erase(uuid);
     return fail(ErrorKind::Corrupt, "the repository " + uuid + " has no data in the store");
@@ -72,6 +77,21 @@ Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
   if (!s) {
     vobs.erase(uuid);
     return s;
+  }
+  // A repository written before contents had checksums: they are taken from the contents now and
+  // written with the next change.
+  if (needs_sums) {
+    for (auto& [id, e] : c.data.elements)
+      for (auto& [name, b] : e.branches)
+        for (auto& v : b.versions) {
+          std::string content, error;
+          if (!v.blob.empty() && !io::read_file(blob_path(uuid, v.blob), content, error)) {
+            vobs.erase(uuid);
+            return fail(ErrorKind::Corrupt, "the contents of " + VersionId{name, v.number}.text() + " of element " +
+                                                std::to_string(id) + " are missing: " + error);
+          }
+          v.sum = io::fnv1a(content);
+        }
   }
   return &c.data;
 }
@@ -87,14 +107,11 @@ Result<Loaded*> Store::Impl::load_loaded(const std::string& view_uuid) {
   Cached<Loaded>& c = loaded[view_uuid];
   bool missing = false;
   Status s = refresh(c, loaded_path(view_uuid), parse_loaded, missing);
-  if (missing) {
-    c.data.clear();
+  if (missing || !s) {
+    // A cache of the folder: one that cannot be read is rebuilt from the folder and the store.
+    c.data = Loaded{};
+    c.data.rebuild = !missing;
     c.valid = false;
-    return &c.data;
-  }
-  if (!s) {
-    loaded.erase(view_uuid);
-    return s;
   }
   return &c.data;
 }
@@ -119,6 +136,7 @@ Status Store::Impl::commit_catalog() {
 
 Status Store::Impl::commit_vob(VobData& vob) {
   Cached<VobData>& c = vobs[vob.uuid];
+  ++vob.generation;
   Status s = commit_file(vob_meta_path(vob.uuid), serialize_vob(vob), c, "commit.temp_written");
   // A failed commit leaves the changes made in memory behind: read the repository again.
   if (!s) vobs.erase(vob.uuid);
@@ -134,20 +152,26 @@ Status Store::Impl::commit_loaded(const std::string& view_uuid) {
   return s;
 }
 
-Result<std::string> Store::Impl::read_blob(const VobData& vob, const std::string& blob) {
-  if (blob.empty()) return std::string();
+Result<std::string> Store::Impl::read_content(const VobData& vob, const Version& v, const std::string& what) {
   std::string content, error;
-  if (!io::read_file(blob_path(vob.uuid, blob), content, error))
-    return fail(ErrorKind::Corrupt, "a version's contents are missing: " + error);
+  if (!v.blob.empty() && !io::read_file(blob_path(vob.uuid, v.blob), content, error))
+    return fail(ErrorKind::Corrupt, "the contents of " + what + " are missing: " + error);
+  if (io::fnv1a(content) != v.sum || content.size() != v.size)
+    return fail(ErrorKind::Corrupt, "the contents of " + what + " were changed in the store (their checksum does "
+                                    "not match); they are not served");
   return content;
 }
 
-Result<std::string> Store::Impl::write_blob(VobData& vob, const std::string& content) {
-  if (content.empty()) return std::string();
+Status Store::Impl::write_content(VobData& vob, const std::string& content, Version& v, bool durable) {
+  v.size = content.size();
+  v.sum = io::fnv1a(content);
+  v.blob.clear();
+  if (content.empty()) return {};
   std::string name = std::to_string(vob.next_blob++), error;
-  if (!io::write_file_atomic(blob_path(vob.uuid, name), content, 0444, error))
+  if (!io::write_file_atomic(blob_path(vob.uuid, name), content, 0444, error, durable))
     return fail(ErrorKind::Io, error);
-  return name;
+  v.blob = name;
+  return {};
 }
 
 }  // namespace vdstore

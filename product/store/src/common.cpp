@@ -2,6 +2,7 @@
 #include "common.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,13 +38,28 @@ bool to_int(const std::string& s, int& v) {
   return true;
 }
 
-bool valid_name(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
+std::string name_problem(std::string_view name) {
+  if (name.empty()) return "is empty";
+  if (name == "." || name == "..") return "names no element";
+  if (name.size() > kMaxNameBytes) return "is longer than " + std::to_string(kMaxNameBytes) + " bytes";
+  size_t units = 0;  // UTF-16 code units, as Windows counts a name's length
   for (unsigned char c : name) {
-    if (c < 0x20 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
-      return false;
+    if (c < 0x20 || c == 0x7F) return "holds a control character";
+    if (std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+      return "holds one of \\ / : * ? \" < > |";
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
   }
-  return true;
+  if (units > kMaxNameChars) return "is longer than " + std::to_string(kMaxNameChars) + " characters";
+  if (!win::is_valid_utf8(name)) return "is not valid UTF-8 text";
+  return {};
+}
+
+bool valid_name(const std::string& name) { return name_problem(name).empty(); }
+
+Status check_name(const std::string& name, const std::string& what) {
+  std::string why = name_problem(name);
+  if (why.empty()) return {};
+  return fail(ErrorKind::Invalid, what + " \"" + name + "\" " + why);
 }
 
 bool valid_type_name(const std::string& name) {
@@ -136,6 +152,22 @@ std::string current_user() {
 ViewInfo view_info(const ViewData& v) { return {v.tag, v.uuid, v.kind, v.root, v.branch, v.vobs}; }
 VobInfo vob_info(const VobData& v) { return {v.tag, v.uuid, v.replicated, v.local_replica, v.replicas}; }
 
+std::string free_keep_name(const std::string& host) {
+  size_t slash = host.rfind('/');
+  std::string folder = host.substr(0, slash + 1), name = host.substr(slash + 1);
+  // Room for ".keep.NNNN"; cut at a character's start, never inside one.
+  const size_t room = kMaxNameBytes - 10;
+  if (name.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  std::string base = folder + name, keep = base + ".keep";
+  struct stat st;
+  for (int i = 1; ::lstat(keep.c_str(), &st) == 0; ++i) keep = base + ".keep." + std::to_string(i);
+  return keep;
+}
+
 Status need_element(const Located& l) {
   if (!l.vob) {
     if (l.view_root) return fail(ErrorKind::NotElement, l.full + " is the root of view " + l.view->tag + ", not an element");
@@ -159,10 +191,11 @@ std::string view_tag_of(const Store::Impl& impl, const std::string& uuid, std::s
   return otherwise;
 }
 
-Status commit_and_refresh(Store::Impl& impl, VobData& vob, const ViewData* acting, const std::vector<std::string>& scope) {
+Status commit_and_refresh(Store::Impl& impl, VobData& vob, const ViewData* acting, const std::vector<std::string>& scope,
+                          bool no_paths) {
   Status s = impl.commit_vob(vob);
   if (!s) return s;
-  return impl.refresh_after(vob, acting, scope);
+  return impl.refresh_after(vob, acting, scope, no_paths);
 }
 
 Status not_checked_out(const Located& l, const ViewData& view) {

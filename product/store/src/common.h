@@ -1,6 +1,7 @@
 // Helpers shared by the store's parts. Internal.
 #pragma once
 
+#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,7 +20,14 @@ bool to_u64(const std::string& s, uint64_t& v);
 // A version number or -1.
 bool to_int(const std::string& s, int& v);
 
+// A name of one path component: "" when it is one that the host and Windows can both hold, else
+// why not. Limits: the host's 255 bytes of UTF-8, Windows' 255 characters.
+inline constexpr size_t kMaxNameBytes = 255;
+inline constexpr size_t kMaxNameChars = 255;
+std::string name_problem(std::string_view name);
 bool valid_name(const std::string& name);
+// Invalid, with a message that says what is wrong with the name.
+Status check_name(const std::string& name, const std::string& what);
 bool valid_type_name(const std::string& name);
 std::string clean_tag(std::string tag);
 std::vector<std::string> split_path(std::string_view path);
@@ -40,15 +48,32 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
   if (!lock.locked()) return fail(ErrorKind::Io, lock.error());
   Status s = impl.load_catalog();
   if (!s) return s;
-  return body();
+  struct Changing {
+    bool& flag;
+    ~Changing() { flag = false; }
+  } changing{impl.changing};
+  impl.changing = change;
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    // Records are checked as they are read; this is the last line that keeps a fault inside.
+    impl.vobs.clear();
+    impl.loaded.clear();
+    impl.catalog.valid = false;
+    return fail(ErrorKind::Corrupt, std::string("the store could not complete the operation: ") + e.what());
+  }
 }
+
+// <file>.keep, else <file>.keep.1, .keep.2 ...: never over an earlier copy; a name too long for
+// the suffix is shortened first.
+std::string free_keep_name(const std::string& host);
 
 Status need_element(const Located& l);
 Result<Located> locate_element(Store::Impl& impl, const std::string& path);
 // The tag of the view with this uuid; `otherwise` when no view has it.
 std::string view_tag_of(const Store::Impl& impl, const std::string& uuid, std::string otherwise);
 Status commit_and_refresh(Store::Impl& impl, VobData& vob, const ViewData* acting,
-                          const std::vector<std::string>& scope);
+                          const std::vector<std::string>& scope, bool no_paths = false);
 Status not_checked_out(const Located& l, const ViewData& view);
 Status parent_not_checked_out(const Located& l, const ViewData& view);
 

@@ -24,7 +24,6 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
       return listing[dir] = vob.elements.at(dir).branches.at(kMainBranch).versions.back().entries;
     };
     bool wrote_blob = false;
-    std::string error;
     auto fail_here = [&](Status s) {
       impl.forget_vob(vob.uuid);
       return s;
@@ -33,7 +32,7 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
       std::vector<std::string> parts = split_path(f.path);
       if (parts.empty()) return fail_here(fail(ErrorKind::Invalid, "an empty path cannot be added"));
       for (const auto& p : parts)
-        if (!valid_name(p)) return fail_here(fail(ErrorKind::Invalid, "\"" + f.path + "\" is not a valid path"));
+        if (Status s = check_name(p, "in \"" + f.path + "\", the name"); !s) return fail_here(s);
       uint64_t cur = kRootElement;
       for (size_t i = 0; i + 1 < parts.size(); ++i) {
         Entries& es = entries_of(cur);
@@ -66,21 +65,15 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
         for (const auto& [key, co] : vob.checkouts)
           if (key.first == e->id)
             return fail_here(fail(ErrorKind::ReservedElsewhere, f.path + " is checked out; it cannot get a new version"));
-        Result<std::string> old = impl.read_blob(vob, e->branches.at(kMainBranch).versions.back().blob);
-        if (!old) return fail_here(old.status());
-        if (*old == f.content) continue;
+        const Version& last = e->branches.at(kMainBranch).versions.back();
+        if (last.size == f.content.size() && last.sum == io::fnv1a(f.content)) continue;
       }
       Branch& b = e->branches.at(kMainBranch);
       Version v;
       v.number = static_cast<int>(b.versions.size());
-      if (!f.content.empty()) {
-        v.blob = std::to_string(vob.next_blob++);
-        // One sync for the whole batch, below.
-        if (!io::write_file_atomic(impl.blob_path(vob.uuid, v.blob), f.content, 0444, error, false))
-          return fail_here(fail(ErrorKind::Io, error));
-        wrote_blob = true;
-      }
-      v.size = f.content.size();
+      // One sync for the whole batch, below.
+      if (Status s = impl.write_content(vob, f.content, v, false); !s) return fail_here(s);
+      wrote_blob = wrote_blob || !v.blob.empty();
       v.user = user;
       v.time = now;
       v.mtime = now;
@@ -190,22 +183,18 @@ Status Store::checkin(const std::string& path, const CheckinOptions& options) {
       if (!io::read_file(l.host, content, error, &missing))
         return fail(missing ? ErrorKind::NotFound : ErrorKind::Io,
                     missing ? "the checked-out file " + l.full + " is missing" : error);
-      Result<std::string> pred = impl.read_blob(vob, b.versions.back().blob);
-      if (!pred) return pred.status();
-      if (content == *pred && !options.identical)
+      const Version& pred = b.versions.back();
+      if (pred.size == content.size() && pred.sum == io::fnv1a(content) && !options.identical)
         return fail(ErrorKind::Identical, l.full + " is identical to its predecessor " +
                                               VersionId{b.name, latest}.text() + "; not checked in");
       if (options.preserve_time) {
         struct stat st;
         if (::stat(l.host.c_str(), &st) == 0) v.mtime = st.st_mtim.tv_sec;
       }
-      Result<std::string> blob = impl.write_blob(vob, content);
-      if (!blob) {
+      if (Status s = impl.write_content(vob, content, v); !s) {
         impl.forget_vob(vob.uuid);
-        return blob.status();
+        return s;
       }
-      v.blob = *blob;
-      v.size = content.size();
       fault_point("checkin.contents_written");
     } else {
       v.entries = co.entries;
@@ -223,16 +212,6 @@ Status Store::checkin(const std::string& path, const CheckinOptions& options) {
     return impl.refresh_after(vob, &view, {l.view_rel});
   });
 }
-
-namespace {
-// <file>.keep, else <file>.keep.1, .keep.2 ...: never over an earlier copy.
-std::string free_keep_name(const std::string& host) {
-  std::string name = host + ".keep";
-  struct stat st;
-  for (int i = 1; ::lstat(name.c_str(), &st) == 0; ++i) name = host + ".keep." + std::to_string(i);
-  return name;
-}
-}  // namespace
 
 Status Store::uncheckout(const std::string& path, const UncheckoutOptions& options) {
   Impl& impl = *impl_;
@@ -279,7 +258,7 @@ Status Store::make_element(const std::string& path, ElementKind kind, const std:
       if (S_ISDIR(st.st_mode) != (kind == ElementKind::Directory))
         return fail(ErrorKind::Invalid, l.full + " exists and is " + (S_ISDIR(st.st_mode) ? "a folder" : "a file"));
     }
-    if (!valid_name(name)) return fail(ErrorKind::Invalid, "\"" + name + "\" is not a valid element name");
+    if (Status s = check_name(name, "the element name"); !s) return s;
     if (vob.replicated) {
       const Branch& pb = vob.elements.at(l.parent).branches.at(parent->second.branch);
       if (!win::iequals(pb.master, vob.local_replica))
@@ -356,7 +335,7 @@ Status Store::move(const std::string& from, const std::string& to, const std::st
       return fail(ErrorKind::ParentNotCheckedOut, "the parent directories of " + f.full + " and " + t.full +
                                                       " must be checked out in view " + view.tag + " first");
     std::string name = t.names.back();
-    if (!valid_name(name)) return fail(ErrorKind::Invalid, "\"" + name + "\" is not a valid element name");
+    if (Status s = check_name(name, "the element name"); !s) return s;
     // A directory cannot move below itself.
     std::string frel = win::fold_case(f.view_rel), trel = win::fold_case(t.view_rel);
     if (trel.size() > frel.size() && trel.compare(0, frel.size(), frel) == 0 && trel[frel.size()] == '\\')
@@ -369,20 +348,21 @@ Status Store::move(const std::string& from, const std::string& to, const std::st
     Result<Loaded*> ld = impl.load_loaded(view.uuid);
     std::string error;
     if (ld && ::rename(f.host.c_str(), t.host.c_str()) == 0) {
-      Loaded moved;
+      std::map<std::string, LoadedEntry> moved;
       std::string target_rel = t.view_rel.substr(0, t.view_rel.rfind('\\') + 1) + name;
-      for (auto it = (*ld)->begin(); it != (*ld)->end();) {
+      auto& entries = (*ld)->entries;
+      for (auto it = entries.begin(); it != entries.end();) {
         const std::string& key = it->first;
         if (key == frel || (key.size() > frel.size() && key.compare(0, frel.size(), frel) == 0 && key[frel.size()] == '\\')) {
           LoadedEntry e = it->second;
           e.rel = target_rel + e.rel.substr(f.view_rel.size());
           moved[win::fold_case(e.rel)] = e;
-          it = (*ld)->erase(it);
+          it = entries.erase(it);
         } else {
           ++it;
         }
       }
-      (*ld)->insert(moved.begin(), moved.end());
+      entries.insert(moved.begin(), moved.end());
       if (Status c = impl.commit_loaded(view.uuid); !c) return c;
     }
     return impl.refresh_after(vob, &view, {f.view_rel, t.view_rel});
@@ -416,7 +396,7 @@ Status Store::make_attribute_type(const std::string& path_in_vob, const std::str
     if (vob.attypes.count(name))
       return fail(ErrorKind::AlreadyExists, "the attribute type \"" + name + "\" already exists in repository " + vob.tag);
     vob.attypes[name] = AttrType{name, comment, current_user(), now_seconds()};
-    return impl.commit_vob(vob);
+    return commit_and_refresh(impl, vob, nullptr, {}, true);
   });
 }
 
@@ -460,7 +440,7 @@ Status Store::set_attribute(const std::string& path, const std::string& name, co
     if (it != attrs->end() && !replace)
       return fail(ErrorKind::AlreadyExists, lr->full + " already has the attribute \"" + name + "\"");
     (*attrs)[name] = value;
-    return impl.commit_vob(vob);
+    return commit_and_refresh(impl, vob, nullptr, {}, true);
   });
 }
 
@@ -496,7 +476,7 @@ Status Store::set_master(const std::string& path, const std::string& branch, con
     auto b = e.branches.find(branch);
     if (b == e.branches.end()) return fail(ErrorKind::NotFound, lr->full + " has no branch \"" + branch + "\"");
     b->second.master = replica;
-    return impl.commit_vob(vob);
+    return commit_and_refresh(impl, vob, nullptr, {}, true);
   });
 }
 

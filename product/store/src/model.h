@@ -23,6 +23,7 @@ struct Version {
   int number = 0;
   std::string blob;  // file content; empty: no bytes
   uint64_t size = 0;
+  uint64_t sum = 1469598103934665603ull;  // checksum (FNV-1a) of the content, checked whenever it is read; this: none
   int64_t mtime = 0;
   std::string user;
   int64_t time = 0;
@@ -82,6 +83,8 @@ struct VobData {
   std::string comment;
   uint64_t next_element = 2;
   uint64_t next_blob = 1;
+  // Counts the commits; a view's folder is up to date with the repository when it applied this one.
+  uint64_t generation = 0;
   std::map<std::string, AttrType, win::ILess> attypes;
   std::map<uint64_t, Element> elements;
   std::map<std::pair<uint64_t, std::string>, Checkout> checkouts;  // (element, view uuid)
@@ -96,6 +99,8 @@ struct ViewData {
   std::vector<std::string> vobs;
   std::string user;
   int64_t time = 0;
+  // Names hidden from the view, folded view-relative paths: never written into its folder.
+  std::set<std::string> whiteouts;
 };
 
 struct VobRef {
@@ -122,7 +127,12 @@ struct LoadedEntry {
   int64_t mtime_ns = 0;
   uint64_t hash = 0;
 };
-using Loaded = std::map<std::string, LoadedEntry>;  // by fold_case(rel)
+struct Loaded {
+  std::map<std::string, LoadedEntry> entries;  // by fold_case(rel)
+  // The repository generation (by uuid) that the folder was last brought up to.
+  std::map<std::string, uint64_t> applied;
+  bool rebuild = false;  // the file could not be read: rebuild it from the folder and the store
+};
 
 template <class T>
 struct Cached {
@@ -143,6 +153,12 @@ struct Located {
   uint64_t parent = 0;  // the parent directory element, when the parent is one
   std::string view_rel;
   std::string host;
+};
+
+enum class RefreshMode {
+  Change,         // after a change: the paths whose selection changed
+  Repair,         // a view that missed changes: everything in scope, checked against the disk
+  CheckoutsOnly,  // a snapshot view that missed changes: only its check-outs
 };
 
 struct Store::Impl {
@@ -170,17 +186,27 @@ struct Store::Impl {
   Status commit_vob(VobData& vob);
   Status commit_loaded(const std::string& view_uuid);
   void forget_vob(const std::string& uuid) { vobs.erase(uuid); }
-  Result<std::string> read_blob(const VobData& vob, const std::string& blob);
-  Result<std::string> write_blob(VobData& vob, const std::string& content);
+  // A version's content, checked against its checksum; `what` names the version in messages.
+  Result<std::string> read_content(const VobData& vob, const Version& v, const std::string& what);
+  // Stores `content` as the content of `v` (its reference, size and checksum).
+  Status write_content(VobData& vob, const std::string& content, Version& v, bool durable = true);
 
   // ---- views ----
   const ViewData* view_by_tag(const std::string& tag) const;
   bool view_sees(const ViewData& view, const std::string& vob_tag) const;
   Result<Located> locate(const std::string& path);
-  Status refresh_view(const ViewData& view, const std::vector<std::string>& scope, UpdateReport* report);
+  Status refresh_view(const ViewData& view, const std::vector<std::string>& scope, UpdateReport* report,
+                      RefreshMode mode = RefreshMode::Change);
   // After a change to `vob`: every dynamic view that sees it, and `acting` (a snapshot view) for
   // the paths in `scope`.
-  Status refresh_after(VobData& vob, const ViewData* acting, const std::vector<std::string>& scope);
+  // `no_paths`: the change shows in no folder (attributes, types, mastership).
+  Status refresh_after(VobData& vob, const ViewData* acting, const std::vector<std::string>& scope,
+                       bool no_paths = false);
+  // Brings `view`'s folder up to the repository's last commit when a process died before it did;
+  // `committed`: the caller has just committed one change whose paths are `scope`.
+  Status catch_up(const ViewData& view, VobData& vob, const std::vector<std::string>& scope, bool committed);
+  // Set while a change is made: locate() then brings the view it finds up to date.
+  bool changing = false;
 };
 
 // Selection helpers shared by the operations and the view rewrite.

@@ -6,42 +6,68 @@
 //   D/vobs/<uuid>/meta           one repository: elements, branches, versions, check-outs, attributes
 //   D/vobs/<uuid>/blobs/<n>      the bytes of one file version, written once, read-only
 //   D/views/<uuid>.loaded        what the store wrote into the view's folder (for rewrites and
-//                                hijack detection)
+//                                hijack detection): a cache, rebuilt when it cannot be read
 // Every file is text: one record a line, blank-separated fields, each field with '%', blanks,
 // tabs, CR and LF written as %XX and the empty text as "%-". The first line names the format
-// and its revision, the last line is "end"; a file without it is refused as damaged.
+// and its revision, the last line is "end"; a file without it is refused as damaged. Every
+// record is checked as it is read: a bad one is an error naming the file and line. Names that
+// reach the file system (entry names, paths below a view, uuids, content numbers) are checked
+// to be single path components.
 //
 //   catalog:  vandrel-catalog 1
 //             vob <tag> <uuid>
 //             view <tag> <uuid> dynamic|snapshot <root> <branch> <user> <time>
 //             viewvob <view uuid> <repository tag>          (none: the view sees every repository)
-//   meta:     vandrel-vob 1
+//             whiteout <view uuid> <path below the view root>  (a name hidden from the view)
+//   meta:     vandrel-vob 2                                (1: versions without checksums, read and
+//                                                           converted: checksums taken from the contents)
 //             vob <tag> <uuid> <replicated 0|1> <local replica> <user> <time> <comment>
 //             replica <name>
-//             counters <next element id> <next blob number>
+//             counters <next element id> <next content number>
+//             generation <commits so far>
 //             attype <name> <user> <time> <comment>
 //             element <id> <uuid> f|d <user> <time>
 //             eattr <element> <name> <value>
 //             branch <element> <name> <parent branch> <parent version> <master replica>
-//             version <element> <branch> <n> <blob> <size> <mtime> <user> <time> <comment>
+//             version <element> <branch> <n> <content number or %-> <size> <FNV-1a of the content, hex>
+//                     <mtime> <user> <time> <comment>
 //             vattr <element> <branch> <n> <name> <value>
 //             entry <directory element> <branch> <n> <name> <element>
 //             checkout <element> <view uuid> <branch> <predecessor> <reserved 0|1> <nonmastered 0|1>
 //                      <user> <time> <comment>
 //             coentry <directory element> <view uuid> <name> <element>
-//   loaded:   vandrel-loaded 1
+//   loaded:   vandrel-loaded 2                             (1: without "applied"; read as stale)
+//             applied <vob uuid> <generation the folder was brought up to>
 //             entry <path below view root> <vob uuid> <element> d|f <branch> <version>
-//                   <checked out 0|1> <size> <mtime ns> <fnv-1a hash of the bytes written>
+//                   <checked out 0|1> <size> <mtime ns> <FNV-1a of the bytes written>
 // Times are seconds since 1970 (UTC). Element 1 is the repository's root directory. Version 0
-// of a branch is empty.
+// of a branch is empty. Every element has a main branch, every branch at least version 0.
 //
-// A change: take the lock, re-read what changed, write new blobs (fsync), then the new meta
+// Records that later work adds, and how the rewrites respect them:
+//   catalog:  stream <name> <uuid> <project> <user> <time>; activity <name> <uuid> <stream uuid>
+//             <title> <user> <time>; viewstream <view uuid> <stream uuid>; viewactivity <view uuid>
+//             <activity uuid> (the view's current activity). Views' folders do not depend on them.
+//   meta:     vactivity <element> <branch> <n> <activity uuid>: the activity a version was made in,
+//             written with the version it belongs to.
+//   whiteout  (above) is read into the view; the folder's rewrite and repair skip its paths, so a
+//             whited-out name never comes back until its record is removed.
+// A reader refuses a record kind it does not know, so a store that holds them is never misread
+// by an older program.
+//
+// A change: take the lock, re-read what changed, write new contents (fsync), then the new meta
+// beside the old one (fsync) and rename it over: the rename is the commit, so a process that
+// dies before it leaves the repository as it was (a content file that no version references is
+// replaced by the next change) and one that dies after it leaves the change whole. The commit
+// counts the repository's generation; each view's list of loaded copies records the generation
+// its folder was brought up to, and the next change through a view that is behind repairs it
+// first.
 #include "records.h"
 
 #include <algorithm>
 #include <charconv>
 
 #include "common.h"
+#include "vdstore/installation.h"
 
 namespace vdstore {
 
@@ -68,40 +94,85 @@ class Line {
   std::string& out_;
 };
 
-// Iterates the records of a file that begins with `header` and ends with "end".
+// Iterates the records of a file that begins with `header` and one of `revisions`, and ends with
+// "end". `each` gets the fields and the line number and returns why the record is bad, or "".
 template <class F>
-Status parse_records(const std::string& host, const std::string& text, const char* header, F&& each) {
+Status parse_records(const std::string& host, std::string_view text, const char* header,
+                     std::initializer_list<const char*> revisions, int& revision, F&& each) {
   size_t pos = 0;
   bool first = true, ended = false;
   int line_no = 0;
+  auto at = [&](int n) { return host + " line " + std::to_string(n); };
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) return corrupt(host, "the last line is cut short");
+    ++line_no;
+    if (nl == std::string::npos) return corrupt(at(line_no), "the last line is cut short");
     std::string_view line(text.data() + pos, nl - pos);
     pos = nl + 1;
-    ++line_no;
-    if (ended) return corrupt(host, "text after the end");
+    if (ended) return corrupt(at(line_no), "text after the end");
     std::vector<std::string> f = io::split_record(line);
-    if (f.empty()) return corrupt(host, "empty line " + std::to_string(line_no));
+    if (f.empty()) return corrupt(at(line_no), "empty line");
     if (first) {
-      if (f.size() != 2 || f[0] != header || f[1] != "1") return corrupt(host, "not a store file of this revision");
+      if (f.size() != 2 || f[0] != header) return corrupt(at(line_no), std::string("not a file of kind ") + header);
+      auto rev = std::find_if(revisions.begin(), revisions.end(), [&](const char* r) { return f[1] == r; });
+      if (rev == revisions.end())
+        return corrupt(at(line_no), "revision " + f[1] + " of " + header +
+                                        " is not one this program reads; a newer program wrote it");
+      revision = std::atoi(*rev);
       first = false;
       continue;
     }
-    if (f[0] == "end") {
+    if (f[0] == "end" && f.size() == 1) {
       ended = true;
       continue;
     }
-    std::string why = each(f);
-    if (!why.empty()) return corrupt(host, "line " + std::to_string(line_no) + ": " + why);
+    std::string why = each(f, line_no);
+    if (!why.empty()) return corrupt(at(line_no), why);
   }
+  if (first) return corrupt(host, "the file is empty");
   if (!ended) return corrupt(host, "the end record is missing");
   return {};
 }
 
+bool valid_uuid(const std::string& s) {
+  if (s.size() != 36) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+  }
+  return true;
+}
+
+bool valid_blob(const std::string& s) {
+  uint64_t n;
+  return s.empty() || (s[0] != '0' && to_u64(s, n));
+}
+
+bool to_hex64(const std::string& s, uint64_t& v) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+  return s.size() == 16 && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool to_flag(const std::string& s, bool& v) {
+  if (s != "0" && s != "1") return false;
+  v = s == "1";
+  return true;
+}
+
+// A path below a view root: names joined by backslashes, each one path component.
+bool valid_rel(const std::string& rel) {
+  if (rel.empty()) return false;
+  for (const auto& part : split_path(rel))
+    if (!name_problem(part).empty()) return false;
+  return rel.front() != '\\' && rel.back() != '\\' && rel.find("\\\\") == std::string::npos &&
+         rel.find('/') == std::string::npos;
+}
+
+std::string line_of(int n) { return "line " + std::to_string(n); }
+
 }  // namespace
 
-// ---- Serialisation ----
+// ---- Catalog ----
 
 std::string serialize_catalog(const Catalog& c) {
   std::string out = "vandrel-catalog 1\n";
@@ -110,6 +181,7 @@ std::string serialize_catalog(const Catalog& c) {
     Line(out, "view") << v.tag << v.uuid << (v.kind == ViewKind::Snapshot ? "snapshot" : "dynamic") << v.root
                       << v.branch << v.user << v.time;
     for (const auto& t : v.vobs) Line(out, "viewvob") << v.uuid << t;
+    for (const auto& w : v.whiteouts) Line(out, "whiteout") << v.uuid << w;
   }
   out += "end\n";
   return out;
@@ -117,23 +189,48 @@ std::string serialize_catalog(const Catalog& c) {
 
 Status parse_catalog(const std::string& host, const std::string& text, Catalog& c) {
   c = Catalog{};
-  return parse_records(host, text, "vandrel-catalog", [&](const std::vector<std::string>& f) -> std::string {
+  int revision = 0;
+  auto view_of = [&](const std::string& uuid) -> ViewData* {
+    auto it = std::find_if(c.views.begin(), c.views.end(), [&](const ViewData& v) { return v.uuid == uuid; });
+    return it == c.views.end() ? nullptr : &*it;
+  };
+  return parse_records(host, text, "vandrel-catalog", {"1"}, revision,
+                       [&](const std::vector<std::string>& f, int) -> std::string {
     if (f[0] == "vob" && f.size() == 3) {
+      if (!valid_name(f[1]) || !valid_uuid(f[2])) return "bad repository";
+      for (const auto& v : c.vobs)
+        if (win::iequals(v.tag, f[1]) || v.uuid == f[2]) return "repository " + f[1] + " twice";
       c.vobs.push_back({f[1], f[2]});
     } else if (f[0] == "view" && f.size() == 8) {
       ViewData v;
       v.tag = f[1];
       v.uuid = f[2];
+      if (!valid_name(v.tag) || !valid_uuid(v.uuid)) return "bad view";
+      if (f[3] != "snapshot" && f[3] != "dynamic") return "bad view kind";
       v.kind = f[3] == "snapshot" ? ViewKind::Snapshot : ViewKind::Dynamic;
       v.root = f[4];
+      if (v.kind == ViewKind::Dynamic ? !win::iequals(v.root, std::string(1, kDynamicViewDrive) + ":\\" + v.tag)
+                                      : (v.root.size() <= 3 || v.root[1] != ':' || v.root[2] != '\\' ||
+                                         !valid_rel(v.root.substr(3))))
+        return "bad view root";
       v.branch = f[5];
+      if (!valid_name(v.branch)) return "bad branch";
       v.user = f[6];
       if (!to_i64(f[7], v.time)) return "bad time";
+      if (std::any_of(c.views.begin(), c.views.end(),
+                      [&](const ViewData& o) { return win::iequals(o.tag, v.tag) || o.uuid == v.uuid; }))
+        return "view " + v.tag + " twice";
       c.views.push_back(std::move(v));
     } else if (f[0] == "viewvob" && f.size() == 3) {
-      auto it = std::find_if(c.views.begin(), c.views.end(), [&](const ViewData& v) { return v.uuid == f[1]; });
-      if (it == c.views.end()) return "unknown view";
-      it->vobs.push_back(f[2]);
+      ViewData* v = view_of(f[1]);
+      if (!v) return "unknown view";
+      if (!valid_name(f[2])) return "bad repository tag";
+      v->vobs.push_back(f[2]);
+    } else if (f[0] == "whiteout" && f.size() == 3) {
+      ViewData* v = view_of(f[1]);
+      if (!v) return "unknown view";
+      if (!valid_rel(f[2])) return "bad path";
+      v->whiteouts.insert(win::fold_case(f[2]));
     } else {
       return "unknown record " + f[0];
     }
@@ -141,11 +238,14 @@ Status parse_catalog(const std::string& host, const std::string& text, Catalog& 
   });
 }
 
+// ---- Repository ----
+
 std::string serialize_vob(const VobData& v) {
-  std::string out = "vandrel-vob 1\n";
+  std::string out = "vandrel-vob 2\n";
   Line(out, "vob") << v.tag << v.uuid << v.replicated << v.local_replica << v.user << v.time << v.comment;
   for (const auto& r : v.replicas) Line(out, "replica") << r;
   Line(out, "counters") << v.next_element << v.next_blob;
+  Line(out, "generation") << v.generation;
   for (const auto& [_, t] : v.attypes) Line(out, "attype") << t.name << t.user << t.time << t.comment;
   for (const auto& [id, e] : v.elements) {
     Line(out, "element") << id << e.uuid << kind_letter(e.kind) << e.user << e.time;
@@ -153,8 +253,8 @@ std::string serialize_vob(const VobData& v) {
     for (const auto& [_, b] : e.branches) {
       Line(out, "branch") << id << b.name << b.parent_branch << b.parent_version << b.master;
       for (const auto& ver : b.versions) {
-        Line(out, "version") << id << b.name << ver.number << ver.blob << ver.size << ver.mtime << ver.user
-                             << ver.time << ver.comment;
+        Line(out, "version") << id << b.name << ver.number << ver.blob << ver.size << io::hex64(ver.sum) << ver.mtime
+                             << ver.user << ver.time << ver.comment;
         for (const auto& [n, val] : ver.attrs) Line(out, "vattr") << id << b.name << ver.number << n << val;
         for (const auto& [n, child] : ver.entries) Line(out, "entry") << id << b.name << ver.number << n << child;
       }
@@ -169,8 +269,13 @@ std::string serialize_vob(const VobData& v) {
   return out;
 }
 
-Status parse_vob(const std::string& host, const std::string& text, VobData& v) {
+Status parse_vob(const std::string& host, const std::string& text, VobData& v, bool* needs_sums) {
   v = VobData{};
+  int revision = 0;
+  // Checked once every record is read: (line, child element).
+  std::vector<std::pair<int, uint64_t>> children;
+  std::map<uint64_t, int> element_line;
+  uint64_t max_blob = 0;
   auto element = [&](const std::string& s) -> Element* {
     uint64_t id;
     if (!to_u64(s, id)) return nullptr;
@@ -186,30 +291,45 @@ Status parse_vob(const std::string& host, const std::string& text, VobData& v) {
       return nullptr;
     return &b->second.versions[static_cast<size_t>(n)];
   };
-  return parse_records(host, text, "vandrel-vob", [&](const std::vector<std::string>& f) -> std::string {
+  auto child = [&](const std::string& name, const std::string& id, int line, Entries& into) -> std::string {
+    uint64_t c;
+    if (std::string why = name_problem(name); !why.empty()) return "the entry name \"" + name + "\" " + why;
+    if (!to_u64(id, c)) return "bad element number";
+    if (!into.emplace(name, c).second) return "the name " + name + " twice in one directory";
+    children.emplace_back(line, c);
+    return {};
+  };
+  Status s = parse_records(host, text, "vandrel-vob", {"1", "2"}, revision,
+                           [&](const std::vector<std::string>& f, int line) -> std::string {
     const std::string& k = f[0];
     if (k == "vob" && f.size() == 8) {
       v.tag = f[1];
       v.uuid = f[2];
-      v.replicated = f[3] == "1";
+      if (!valid_name(v.tag) || !valid_uuid(v.uuid) || !to_flag(f[3], v.replicated)) return "bad repository";
       v.local_replica = f[4];
       v.user = f[5];
       if (!to_i64(f[6], v.time)) return "bad time";
       v.comment = f[7];
     } else if (k == "replica" && f.size() == 2) {
+      if (!valid_name(f[1])) return "bad replica name";
       v.replicas.push_back(f[1]);
     } else if (k == "counters" && f.size() == 3) {
       if (!to_u64(f[1], v.next_element) || !to_u64(f[2], v.next_blob)) return "bad counters";
+    } else if (k == "generation" && f.size() == 2) {
+      if (!to_u64(f[1], v.generation)) return "bad generation";
     } else if (k == "attype" && f.size() == 5) {
       AttrType t{f[1], f[4], f[2], 0};
-      if (!to_i64(f[3], t.time)) return "bad time";
+      if (!valid_type_name(t.name) || !to_i64(f[3], t.time)) return "bad attribute type";
       v.attypes[t.name] = t;
     } else if (k == "element" && f.size() == 6) {
       Element e;
-      if (!to_u64(f[1], e.id) || !to_i64(f[5], e.time)) return "bad element";
+      if (!to_u64(f[1], e.id) || e.id == 0 || !to_i64(f[5], e.time)) return "bad element";
+      if (f[3] != "d" && f[3] != "f") return "bad element kind";
+      if (v.elements.count(e.id)) return "element " + f[1] + " twice";
       e.uuid = f[2];
       e.kind = f[3] == "d" ? ElementKind::Directory : ElementKind::File;
       e.user = f[4];
+      element_line[e.id] = line;
       v.elements[e.id] = std::move(e);
     } else if (k == "eattr" && f.size() == 4) {
       Element* e = element(f[1]);
@@ -218,12 +338,13 @@ Status parse_vob(const std::string& host, const std::string& text, VobData& v) {
     } else if (k == "branch" && f.size() == 6) {
       Element* e = element(f[1]);
       Branch b;
-      if (!e || !to_int(f[4], b.parent_version)) return "bad branch";
+      if (!e || !to_int(f[4], b.parent_version) || !valid_name(f[2])) return "bad branch";
+      if (e->branches.count(f[2])) return "branch " + f[2] + " twice";
       b.name = f[2];
       b.parent_branch = f[3];
       b.master = f[5];
       e->branches[b.name] = std::move(b);
-    } else if (k == "version" && f.size() == 10) {
+    } else if (k == "version" && f.size() == (revision == 1 ? 10u : 11u)) {
       Element* e = element(f[1]);
       if (!e) return "version of an unknown element";
       auto b = e->branches.find(f[2]);
@@ -232,12 +353,18 @@ Status parse_vob(const std::string& host, const std::string& text, VobData& v) {
       if (!to_int(f[3], ver.number) || ver.number != static_cast<int>(b->second.versions.size()))
         return "versions out of order";
       ver.blob = f[4];
+      if (!valid_blob(ver.blob)) return "bad content reference";
+      uint64_t blob_no = 0;
+      if (!ver.blob.empty() && to_u64(ver.blob, blob_no)) max_blob = std::max(max_blob, blob_no);
+      size_t i = 5;
       int64_t size;
-      if (!to_i64(f[5], size) || size < 0 || !to_i64(f[6], ver.mtime) || !to_i64(f[8], ver.time))
-        return "bad version";
+      if (!to_i64(f[i++], size) || size < 0) return "bad size";
+      if (revision >= 2 && !to_hex64(f[i++], ver.sum)) return "bad checksum";
+      if (!to_i64(f[i], ver.mtime) || !to_i64(f[i + 2], ver.time)) return "bad time";
+      if (ver.blob.empty() && size != 0) return "a version with bytes but no content";
       ver.size = static_cast<uint64_t>(size);
-      ver.user = f[7];
-      ver.comment = f[9];
+      ver.user = f[i + 1];
+      ver.comment = f[i + 3];
       b->second.versions.push_back(std::move(ver));
     } else if (k == "vattr" && f.size() == 6) {
       Version* ver = version(f);
@@ -245,36 +372,67 @@ Status parse_vob(const std::string& host, const std::string& text, VobData& v) {
       ver->attrs[f[4]] = f[5];
     } else if (k == "entry" && f.size() == 6) {
       Version* ver = version(f);
-      uint64_t child;
-      if (!ver || !to_u64(f[5], child)) return "bad directory entry";
-      ver->entries[f[4]] = child;
+      if (!ver || element(f[1])->kind != ElementKind::Directory) return "entry of an unknown directory version";
+      return child(f[4], f[5], line, ver->entries);
     } else if (k == "checkout" && f.size() == 10) {
       Checkout co;
-      if (!to_u64(f[1], co.element) || !to_int(f[4], co.predecessor) || !to_i64(f[8], co.time))
+      if (!to_u64(f[1], co.element) || !to_int(f[4], co.predecessor) || !to_i64(f[8], co.time) ||
+          !to_flag(f[5], co.reserved) || !to_flag(f[6], co.nonmastered))
         return "bad check-out";
       co.view_uuid = f[2];
       co.branch = f[3];
-      co.reserved = f[5] == "1";
-      co.nonmastered = f[6] == "1";
+      if (!valid_uuid(co.view_uuid)) return "bad view";
+      Element* e = element(f[1]);
+      if (!e) return "check-out of an unknown element";
+      auto b = e->branches.find(co.branch);
+      if (b == e->branches.end()) return "check-out of an unknown branch";
+      if (co.predecessor < 0 || co.predecessor >= static_cast<int>(b->second.versions.size()))
+        return "check-out from an unknown version";
       co.user = f[7];
       co.comment = f[9];
+      if (v.checkouts.count({co.element, co.view_uuid})) return "check-out twice";
       v.checkouts[{co.element, co.view_uuid}] = std::move(co);
     } else if (k == "coentry" && f.size() == 5) {
-      uint64_t id, child;
-      if (!to_u64(f[1], id) || !to_u64(f[4], child)) return "bad check-out entry";
+      uint64_t id;
+      if (!to_u64(f[1], id)) return "bad check-out entry";
       auto it = v.checkouts.find({id, f[2]});
       if (it == v.checkouts.end()) return "entry of an unknown check-out";
-      it->second.entries[f[3]] = child;
+      if (v.elements.at(id).kind != ElementKind::Directory) return "entry of a file";
+      return child(f[3], f[4], line, it->second.entries);
     } else {
-      return "unknown record " + k;
+      return "unknown record " + k + " (or a wrong number of fields)";
     }
     return {};
   });
+  if (!s) return s;
+  // What single records cannot show.
+  if (v.uuid.empty()) return corrupt(host, "the repository record is missing");
+  auto root = v.elements.find(kRootElement);
+  if (root == v.elements.end() || root->second.kind != ElementKind::Directory)
+    return corrupt(host, "the repository's root directory is missing");
+  for (const auto& [line, id] : children)
+    if (!v.elements.count(id)) return corrupt(host + " " + line_of(line), "the entry names element " + std::to_string(id) + ", which does not exist");
+  for (const auto& [id, e] : v.elements) {
+    if (id >= v.next_element)
+      return corrupt(host + " " + line_of(element_line[id]), "element " + std::to_string(id) + " lies beyond the counter");
+    if (!e.branches.count(kMainBranch))
+      return corrupt(host + " " + line_of(element_line[id]), "element " + std::to_string(id) + " has no main branch");
+    for (const auto& [name, b] : e.branches)
+      if (b.versions.empty())
+        return corrupt(host + " " + line_of(element_line[id]),
+                       "branch " + name + " of element " + std::to_string(id) + " has no versions");
+  }
+  if (max_blob >= v.next_blob) return corrupt(host, "a version's content lies beyond the counter");
+  if (needs_sums) *needs_sums = revision < 2;
+  return {};
 }
 
+// ---- Loaded copies ----
+
 std::string serialize_loaded(const Loaded& l) {
-  std::string out = "vandrel-loaded 1\n";
-  for (const auto& [_, e] : l) {
+  std::string out = "vandrel-loaded 2\n";
+  for (const auto& [uuid, generation] : l.applied) Line(out, "applied") << uuid << generation;
+  for (const auto& [_, e] : l.entries) {
     Line(out, "entry") << e.rel << e.vob_uuid << e.element << (e.dir ? "d" : "f") << e.branch << e.version
                        << e.checked_out << e.size << e.mtime_ns << io::hex64(e.hash);
   }
@@ -283,20 +441,29 @@ std::string serialize_loaded(const Loaded& l) {
 }
 
 Status parse_loaded(const std::string& host, const std::string& text, Loaded& l) {
-  l.clear();
-  return parse_records(host, text, "vandrel-loaded", [&](const std::vector<std::string>& f) -> std::string {
+  l = Loaded{};
+  int revision = 0;
+  return parse_records(host, text, "vandrel-loaded", {"1", "2"}, revision,
+                       [&](const std::vector<std::string>& f, int) -> std::string {
+    if (f[0] == "applied" && f.size() == 3) {
+      uint64_t g;
+      if (!valid_uuid(f[1]) || !to_u64(f[2], g)) return "bad generation";
+      l.applied[f[1]] = g;
+      return {};
+    }
     if (f[0] != "entry" || f.size() != 11) return "unknown record " + f[0];
     LoadedEntry e;
     e.rel = f[1];
     e.vob_uuid = f[2];
+    if (!valid_rel(e.rel)) return "bad path";
+    if (!valid_uuid(e.vob_uuid) || (f[4] != "d" && f[4] != "f")) return "bad entry";
     e.dir = f[4] == "d";
     e.branch = f[5];
-    e.checked_out = f[7] == "1";
-    if (!to_u64(f[3], e.element) || !to_int(f[6], e.version) || !to_i64(f[8], e.size) || !to_i64(f[9], e.mtime_ns))
+    if (!to_u64(f[3], e.element) || !to_int(f[6], e.version) || !to_flag(f[7], e.checked_out) ||
+        !to_i64(f[8], e.size) || !to_i64(f[9], e.mtime_ns))
       return "bad entry";
-    auto r = std::from_chars(f[10].data(), f[10].data() + f[10].size(), e.hash, 16);
-    if (r.ec != std::errc()) return "bad hash";
-    l[win::fold_case(e.rel)] = std::move(e);
+    if (!to_hex64(f[10], e.hash)) return "bad hash";
+    l.entries[win::fold_case(e.rel)] = std::move(e);
     return {};
   });
 }

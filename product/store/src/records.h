@@ -11,7 +11,8 @@ namespace vdstore {
 std::string serialize_catalog(const Catalog& c);
 Status parse_catalog(const std::string& host, const std::string& text, Catalog& c);
 std::string serialize_vob(const VobData& v);
-Status parse_vob(const std::string& host, const std::string& text, VobData& v);
+// `needs_sums`: the file is of the revision before contents had checksums.
+Status parse_vob(const std::string& host, const std::string& text, VobData& v, bool* needs_sums = nullptr);
 std::string serialize_loaded(const Loaded& l);
 Status parse_loaded(const std::string& host, const std::string& text, Loaded& l);
 

@@ -1,7 +1,10 @@
 // The store: opening it, repositories and views, and questions about paths. The record format is
 // in records.cpp, the per-process cache and commits in cache.cpp, the views' folders in views.cpp,
 // the changes to elements in elements.cpp.
+#include <limits.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 
@@ -9,6 +12,33 @@
 #include "vdstore/installation.h"
 
 namespace vdstore {
+
+namespace {
+// The host path with every link of its existing part resolved.
+std::string canonical_host(const std::string& host) {
+  if (host.empty() || host[0] != '/') return {};
+  std::string head = host, tail;
+  while (head.size() > 1) {
+    char buf[PATH_MAX];
+    if (::realpath(head.c_str(), buf)) {
+      std::string out = buf;
+      if (out.size() > 1 && !tail.empty()) out += '/';
+      return (out == "/" ? std::string("/") : out) + tail;
+    }
+    size_t slash = head.rfind('/');
+    tail = head.substr(slash + 1) + (tail.empty() ? "" : "/" + tail);
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+  return host;
+}
+
+// `inner` is `outer` or lies below it.
+bool host_inside(const std::string& inner, const std::string& outer) {
+  if (outer == "/") return true;
+  return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+                            inner[outer.size()] == '/');
+}
+}  // namespace
 
 Result<Store> Store::open(const std::string& home) {
   auto impl = std::make_shared<Impl>();
@@ -33,7 +63,7 @@ const std::string& Store::home() const { return impl_->home; }
 
 Result<VobInfo> Store::make_vob(const std::string& tag_in, const MakeVobOptions& options) {
   std::string tag = clean_tag(tag_in);
-  if (!valid_name(tag)) return fail(ErrorKind::Invalid, "\"" + tag_in + "\" is not a valid repository tag");
+  if (Status s = check_name(tag, "the repository tag"); !s) return s;
   Impl& impl = *impl_;
   return with_store(impl, true, [&]() -> Result<VobInfo> {
     for (const auto& v : impl.catalog.data.vobs)
@@ -80,7 +110,7 @@ Result<VobInfo> Store::make_vob(const std::string& tag_in, const MakeVobOptions&
 }
 
 Result<ViewInfo> Store::make_view(const std::string& tag, const MakeViewOptions& options) {
-  if (!valid_name(tag)) return fail(ErrorKind::Invalid, "\"" + tag + "\" is not a valid view tag");
+  if (Status s = check_name(tag, "the view tag"); !s) return s;
   Impl& impl = *impl_;
   return with_store(impl, true, [&]() -> Result<ViewInfo> {
     if (impl.view_by_tag(tag)) return fail(ErrorKind::AlreadyExists, "the view tag \"" + tag + "\" is taken");
@@ -95,23 +125,36 @@ Result<ViewInfo> Store::make_view(const std::string& tag, const MakeViewOptions&
       v.root = std::string(1, kDynamicViewDrive) + ":\\" + tag;
       host = win::drive_folder(kDynamicViewDrive) + "/" + tag;
     } else {
-      v.root = win::full_windows_path(options.root);
+      if (options.root.empty())
+        return fail(ErrorKind::Invalid, "a snapshot view needs a folder below a drive's root");
+      // One form for every root: the host folder without links, named by its drive letter.
+      host = canonical_host(win::to_host_path(win::full_windows_path(options.root)));
+      if (host.empty()) return fail(ErrorKind::Invalid, "no folder of this machine plays " + options.root);
+      v.root = win::to_windows_path(host);
       while (v.root.size() > 3 && v.root.back() == '\\') v.root.pop_back();
-      if (options.root.empty() || v.root.size() <= 3)
+      if (v.root.size() <= 3)
         return fail(ErrorKind::Invalid, "a snapshot view needs a folder below a drive's root, not \"" + options.root + "\"");
-      if (win::iequals(v.root.substr(0, 2), std::string(1, kDynamicViewDrive) + ":"))
-        return fail(ErrorKind::Invalid, "a snapshot view cannot lie on the dynamic-view drive");
-      for (const auto& other : impl.catalog.data.views) {
-        if (other.kind != ViewKind::Snapshot) continue;
-        auto inside = [](const std::string& a, const std::string& b) {
-          return win::iequals(a, b) ||
-                 (a.size() > b.size() && a[b.size()] == '\\' && win::iequals(std::string_view(a).substr(0, b.size()), b));
-        };
-        if (inside(v.root, other.root) || inside(other.root, v.root))
-          return fail(ErrorKind::Invalid, v.root + " overlaps the snapshot view " + other.tag + " in " + other.root);
+      std::vector<std::string> parts = split_path(v.root.substr(3));
+      for (const auto& p : parts)
+        if (Status bad = check_name(p, "the snapshot view's folder name"); !bad) return bad;
+      struct Zone {
+        std::string host, what;
+        bool inside_allowed;
+      };
+      std::vector<Zone> zones = {
+          {canonical_host(win::to_host_path(impl.home)), "the product home", false},
+          {canonical_host(win::machine_root()), "the machine's own folder", true},
+          {canonical_host(win::registry_folder()), "the registry's folder", false},
+          {canonical_host(win::drive_folder(kDynamicViewDrive)), "the dynamic views' drive", false},
+      };
+      for (const auto& other : impl.catalog.data.views)
+        if (other.kind == ViewKind::Snapshot)
+          zones.push_back({canonical_host(win::to_host_path(other.root)), "the snapshot view " + other.tag, false});
+      for (const auto& z : zones) {
+        if (z.host.empty()) continue;
+        if (host_inside(z.host, host) || (!z.inside_allowed && host_inside(host, z.host)))
+          return fail(ErrorKind::Invalid, "a snapshot view cannot lie in " + v.root + ": it overlaps " + z.what);
       }
-      host = win::to_host_path(v.root);
-      if (host.empty()) return fail(ErrorKind::Invalid, "no folder of this machine plays " + v.root);
     }
     for (const auto& t : options.vobs) {
       std::string c = clean_tag(t);
@@ -130,6 +173,13 @@ Result<ViewInfo> Store::make_view(const std::string& tag, const MakeViewOptions&
     const ViewData& stored = impl.catalog.data.views.back();
     s = impl.refresh_view(stored, {}, nullptr);
     if (!s) return fail(s.kind(), "the view was made, but its folder could not be filled: " + s.message());
+    Result<Loaded*> ld = impl.load_loaded(stored.uuid);
+    for (const auto& ref : impl.catalog.data.vobs) {
+      Result<VobData*> vob = impl.load_vob(ref.uuid);
+      if (vob && ld && impl.view_sees(stored, ref.tag)) (*ld)->applied[ref.uuid] = (*vob)->generation;
+    }
+    if (ld && !(s = impl.commit_loaded(stored.uuid)))
+      return fail(s.kind(), "the view was made, but its list of loaded copies could not be written: " + s.message());
     return view_info(stored);
   });
 }
@@ -223,8 +273,8 @@ Result<PathInfo> Store::describe(const std::string& path) {
     if (l.view->kind == ViewKind::Snapshot) {
       Result<Loaded*> ld = impl.load_loaded(l.view->uuid);
       if (!ld) return ld.status();
-      auto it = (*ld)->find(win::fold_case(l.view_rel));
-      if (it != (*ld)->end() && it->second.element == e.id && it->second.vob_uuid == l.vob->uuid) {
+      auto it = (*ld)->entries.find(win::fold_case(l.view_rel));
+      if (it != (*ld)->entries.end() && it->second.element == e.id && it->second.vob_uuid == l.vob->uuid) {
         info.loaded = true;
         if (!info.checked_out) {
           // The version the folder holds, which an update has not yet replaced.
@@ -291,7 +341,7 @@ Result<std::string> Store::read_version(const std::string& path, const VersionId
       for (const auto& [name, _] : v.entries) out += name + "\n";
       return out;
     }
-    return impl.read_blob(*lr->vob, v.blob);
+    return impl.read_content(*lr->vob, v, id.text() + " of " + lr->full);
   });
 }
 }  // namespace vdstore

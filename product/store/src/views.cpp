@@ -32,7 +32,7 @@ template <class InScope>
 void walk(const VobData& vob, const ViewData& view, uint64_t id, const std::string& rel, int depth,
           const InScope& in_scope, std::map<std::string, Desired>& out) {
   std::string key = win::fold_case(rel);
-  if (!in_scope(key)) return;
+  if (!in_scope(key) || view.whiteouts.count(key)) return;
   auto it = vob.elements.find(id);
   // A damaged listing (a loop, a missing element) must not run away.
   if (it == vob.elements.end() || depth > 256) return;
@@ -67,19 +67,36 @@ std::string host_rel(const std::string& rel) {
   return out;
 }
 
-std::string free_aside_name(const std::string& host) {
-  std::string name = host + ".keep";
-  struct stat st;
-  for (int i = 1; ::lstat(name.c_str(), &st) == 0; ++i) name = host + ".keep." + std::to_string(i);
-  return name;
+// The copy in the folder against the stored versions of its element.
+bool equals_a_version(const Element& e, uint64_t size, uint64_t sum, const std::string& branch = {}) {
+  for (const auto& [name, b] : e.branches) {
+    if (!branch.empty() && name != branch) continue;
+    for (const auto& v : b.versions)
+      if (v.size == size && v.sum == sum) return true;
+  }
+  return false;
+}
+
+// Reads a file of the folder: its size and checksum.
+bool sum_of(const std::string& host, uint64_t& size, uint64_t& sum) {
+  std::string content, error;
+  if (!io::read_file(host, content, error)) return false;
+  size = content.size();
+  sum = io::fnv1a(content);
+  return true;
 }
 
 }  // namespace
 
 Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::string>& scope_in,
-                                 UpdateReport* report) {
+                                 UpdateReport* report, RefreshMode mode) {
+  Result<Loaded*> lr = load_loaded(view.uuid);
+  if (!lr) return lr.status();
+  Loaded& loaded = **lr;
+  const bool rebuild = loaded.rebuild;
   std::vector<std::string> scope;
-  for (const auto& s : scope_in) scope.push_back(win::fold_case(s));
+  if (!rebuild)
+    for (const auto& s : scope_in) scope.push_back(win::fold_case(s));
   auto in_scope = [&](const std::string& key) {
     if (scope.empty()) return true;
     for (const auto& p : scope)
@@ -89,6 +106,8 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
   auto note = [&](const std::string& line) {
     if (report) report->lines.push_back(line);
   };
+  // Update and repair look at the disk; a rewrite after a change trusts the record.
+  const bool check_disk = report || mode == RefreshMode::Repair || rebuild;
 
   std::string root = win::to_host_path(view.root);
   if (view.kind == ViewKind::Dynamic) root = win::drive_folder(kDynamicViewDrive) + "/" + view.tag;
@@ -103,9 +122,6 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     if (!vob) return vob.status();
     walk(**vob, view, kRootElement, (*vob)->tag, 0, in_scope, desired);
   }
-  Result<Loaded*> lr = load_loaded(view.uuid);
-  if (!lr) return lr.status();
-  Loaded& loaded = **lr;
   bool changed = false;
   Status first;
   auto failed = [&](const std::string& message) {
@@ -113,23 +129,61 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
   };
   const bool snapshot = view.kind == ViewKind::Snapshot;
 
+  if (rebuild) {
+    // What is in the folder: a copy equal to a version of the selected branch is loaded at that
+    // version; any other copy is the user's (hijacked in a snapshot view, moved aside in a
+    // dynamic one); a checked-out copy stays the check-out.
+    for (const auto& [key, d] : desired) {
+      std::string host = root + "/" + host_rel(d.rel);
+      struct stat st;
+      if (::lstat(host.c_str(), &st) != 0 || d.dir != S_ISDIR(st.st_mode)) continue;
+      LoadedEntry le{d.rel, d.vob->uuid, d.element, d.dir, d.branch, d.version, d.checked_out, 0, 0, 0};
+      const Element& e = d.vob->elements.at(d.element);
+      if (!d.dir && !d.checked_out) {
+        uint64_t size = 0, sum = 0;
+        if (!sum_of(host, size, sum)) continue;
+        const Branch& b = e.branches.at(d.branch);
+        auto v = std::find_if(b.versions.rbegin(), b.versions.rend(),
+                              [&](const Version& x) { return x.size == size && x.sum == sum; });
+        if (v != b.versions.rend()) {
+          le.version = v->number;
+          le.hash = sum;
+        } else if (snapshot) {
+          le.hash = d.content->sum;  // differs from the copy: hijacked
+        } else {
+          continue;
+        }
+        io::Stamp stamp;
+        io::stamp_of(host, stamp);
+        le.size = v != b.versions.rend() ? stamp.size : -1;
+        le.mtime_ns = stamp.mtime_ns;
+      }
+      loaded.entries[key] = le;
+    }
+    loaded.rebuild = false;
+    changed = true;
+    note("rebuilt the list of loaded copies");
+  }
+
   // Names that the view no longer selects, deepest first.
   std::vector<std::string> gone;
-  for (const auto& [key, le] : loaded) {
-    if (!in_scope(key)) continue;
-    auto d = desired.find(key);
-    if (d == desired.end() || d->second.element != le.element || d->second.vob->uuid != le.vob_uuid ||
-        d->second.dir != le.dir)
-      gone.push_back(key);
+  if (mode != RefreshMode::CheckoutsOnly) {
+    for (const auto& [key, le] : loaded.entries) {
+      if (!in_scope(key)) continue;
+      auto d = desired.find(key);
+      if (d == desired.end() || d->second.element != le.element || d->second.vob->uuid != le.vob_uuid ||
+          d->second.dir != le.dir)
+        gone.push_back(key);
+    }
   }
   std::sort(gone.rbegin(), gone.rend());
   for (const auto& key : gone) {
-    const LoadedEntry& le = loaded.at(key);
+    const LoadedEntry& le = loaded.entries.at(key);
     std::string host = root + "/" + host_rel(le.rel);
     if (le.dir) {
       // A folder that still holds private files stays, as a private folder.
       if (::rmdir(host.c_str()) == 0) note("removed " + le.rel);
-    } else if (le.checked_out || (snapshot && file_modified_since_load(host, le))) {
+    } else if (le.checked_out || file_modified_since_load(host, le)) {
       note("kept " + le.rel + " as a view-private file");
     } else if (::unlink(host.c_str()) == 0 || errno == ENOENT) {
       note("removed " + le.rel);
@@ -137,45 +191,47 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       failed(io::describe_errno("cannot remove", host, errno));
       continue;
     }
-    loaded.erase(key);
+    loaded.entries.erase(key);
     changed = true;
   }
 
   for (const auto& [key, d] : desired) {
     if (!in_scope(key)) continue;
     std::string host = root + "/" + host_rel(d.rel);
-    auto li = loaded.find(key);
-    LoadedEntry* le = li == loaded.end() ? nullptr : &li->second;
+    auto li = loaded.entries.find(key);
+    LoadedEntry* le = li == loaded.entries.end() ? nullptr : &li->second;
+    if (mode == RefreshMode::CheckoutsOnly && le && le->checked_out == d.checked_out) continue;
     bool same = le && le->branch == d.branch && le->version == d.version && le->checked_out == d.checked_out;
-    // Rewrites after a change trust the record; an update also puts back what went missing.
-    if (same && !report) continue;
+    if (same && !check_disk) continue;
     struct stat st;
     bool exists = ::lstat(host.c_str(), &st) == 0;
     if (same && exists) continue;
-    LoadedEntry next;
-    next.rel = d.rel;
-    next.vob_uuid = d.vob->uuid;
-    next.element = d.element;
-    next.dir = d.dir;
-    next.branch = d.branch;
-    next.version = d.version;
-    next.checked_out = d.checked_out;
-    if (exists && !le && (d.dir != S_ISDIR(st.st_mode) || (!d.dir && !d.checked_out))) {
-      // Something of the user's is in the way: move it aside, never over it.
-      std::string aside = free_aside_name(host);
+    const Element& e = d.vob->elements.at(d.element);
+    const std::string what = VersionId{d.branch, d.version}.text() + " of " + d.rel;
+    LoadedEntry next{d.rel, d.vob->uuid, d.element, d.dir, d.branch, d.version, d.checked_out, 0, 0, 0};
+    // Something of the user's is in the way: moved aside, never overwritten.
+    auto move_aside = [&](const char* why) {
+      std::string aside = free_keep_name(host);
       if (::rename(host.c_str(), aside.c_str()) != 0) {
         failed(io::describe_errno("cannot move aside", host, errno));
-        continue;
+        return false;
       }
-      note("moved the view-private " + d.rel + " aside to " + aside.substr(aside.rfind('/') + 1));
+      note(std::string("moved ") + why + " " + d.rel + " aside to " + aside.substr(aside.rfind('/') + 1));
       exists = false;
+      return true;
+    };
+    if (exists && !le && (d.dir != S_ISDIR(st.st_mode) || (!d.dir && !d.checked_out))) {
+      if (!move_aside("the view-private")) continue;
+    }
+    if (exists && le && d.dir != S_ISDIR(st.st_mode)) {
+      if (!move_aside("the view-private")) continue;
     }
     if (d.dir) {
       if (!exists && !io::make_dirs(host, error)) {
         failed(error);
         continue;
       }
-      loaded[key] = next;
+      loaded.entries[key] = next;
       changed = true;
       continue;
     }
@@ -183,20 +239,42 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       if (d.checked_out) {
         // A hijacked copy becomes the checked-out file as it is.
         if (!io::set_writable(host, true, error)) failed(error);
-        loaded[key] = next;
+        loaded.entries[key] = next;
         changed = true;
       } else {
         note("kept hijacked " + d.rel);
       }
       continue;
     }
+    // A dynamic view's copy that was loaded from the store but equals none of its versions was
+    // changed by hand.
+    if (exists && le && !snapshot && !le->checked_out) {
+      uint64_t size = 0, sum = 0;
+      bool current = sum_of(host, size, sum) && size == d.content->size && sum == d.content->sum;
+      if (!current && !equals_a_version(e, size, sum) && !move_aside("the changed copy")) continue;
+      if (current && d.checked_out) {
+        if (!io::set_writable(host, true, error)) failed(error);
+        loaded.entries[key] = next;
+        changed = true;
+        continue;
+      }
+    }
     if (d.checked_out) {
-      // The user's copy (private, or the version loaded) is what the check-out edits; it is
-      // written only where nothing is, or where a snapshot holds an older version.
-      bool write = !exists || (snapshot && le && !le->checked_out && le->version != d.version);
-      if (write) {
-        Result<std::string> content = read_blob(*d.vob, d.content->blob);
-        if (!content) return content.status();
+      if (!exists && le && le->checked_out) {
+        // Moved away on purpose, to be moved back: the place stays free.
+        note("left the missing checked-out file " + d.rel + " alone");
+        continue;
+      }
+      // A view-private file or the snapshot's current copy is what the check-out edits; else
+      // the predecessor's content is written.
+      bool keep = exists && (!le || (snapshot && (le->checked_out || le->version == d.version)) ||
+                             (!snapshot && le->checked_out));
+      if (!keep) {
+        Result<std::string> content = read_content(*d.vob, *d.content, what);
+        if (!content) {
+          failed(content.message());
+          continue;
+        }
         if (!io::write_file_atomic(host, *content, 0644, error, false)) {
           failed(error);
           continue;
@@ -205,12 +283,15 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
         failed(error);
         continue;
       }
-      loaded[key] = next;
+      loaded.entries[key] = next;
       changed = true;
       continue;
     }
-    Result<std::string> content = read_blob(*d.vob, d.content->blob);
-    if (!content) return content.status();
+    Result<std::string> content = read_content(*d.vob, *d.content, what);
+    if (!content) {
+      failed(content.message());
+      continue;
+    }
     bool in_place = false;
     if (exists && static_cast<uint64_t>(st.st_size) == content->size()) {
       std::string now;
@@ -230,8 +311,8 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     io::stamp_of(host, stamp);
     next.size = stamp.size;
     next.mtime_ns = stamp.mtime_ns;
-    next.hash = io::fnv1a(*content);
-    loaded[key] = next;
+    next.hash = d.content->sum;
+    loaded.entries[key] = next;
     changed = true;
     note("loaded " + d.rel + " " + VersionId{d.branch, d.version}.text());
   }
@@ -290,6 +371,11 @@ Result<Located> Store::Impl::locate(const std::string& path) {
   l.full = win::full_windows_path(path);
   if (l.full.empty()) return fail(ErrorKind::Invalid, "\"" + path + "\" is not a valid path");
   while (l.full.size() > 3 && l.full.back() == '\\') l.full.pop_back();
+  // The host's own names of a drive's folders are that drive's paths.
+  if (win::iequals(l.full.substr(0, 2), "Z:")) {
+    std::string named = win::to_windows_path(win::to_host_path(l.full));
+    if (!named.empty()) l.full = named;
+  }
   std::vector<std::string> comps;
   const char drive[] = {kDynamicViewDrive, ':', '\\', 0};
   if (l.full.size() > 3 && win::iequals(std::string_view(l.full).substr(0, 3), drive)) {
@@ -350,19 +436,55 @@ Result<Located> Store::Impl::locate(const std::string& path) {
   }
   l.element = found ? cur : 0;
   l.view_rel = l.vob->tag + (l.names.empty() ? "" : "\\" + join(l.names));
+  // Best effort: what cannot be repaired here is reported by the operation's own rewrite.
+  if (changing) (void)catch_up(*l.view, *l.vob, {}, false);
   return l;
 }
 
-Status Store::Impl::refresh_after(VobData& vob, const ViewData* acting, const std::vector<std::string>& scope) {
-  Status first;
-  for (const auto& view : catalog.data.views) {
-    if (view.kind != ViewKind::Dynamic || !view_sees(view, vob.tag)) continue;
-    // Only the paths that changed; an update of the view repairs anything else.
-    Status s = refresh_view(view, scope.empty() ? std::vector<std::string>{vob.tag} : scope, nullptr);
-    if (!s && first.ok()) first = s;
+Status Store::Impl::catch_up(const ViewData& view, VobData& vob, const std::vector<std::string>& scope,
+                             bool committed) {
+  Result<Loaded*> lr = load_loaded(view.uuid);
+  if (!lr) return lr.status();
+  auto applied = (*lr)->applied.find(vob.uuid);
+  uint64_t was = applied == (*lr)->applied.end() ? 0 : applied->second;
+  bool current = !(*lr)->rebuild && was + (committed ? 1 : 0) == vob.generation;
+  const bool snapshot = view.kind == ViewKind::Snapshot;
+  Status s;
+  if (current) {
+    if (!scope.empty()) s = refresh_view(view, scope, nullptr, RefreshMode::Change);
+  } else {
+    // A process died between a commit and this view's rewrite: everything of the repository is
+    // checked again (a snapshot view keeps its versions until its update, but not its check-outs).
+    s = refresh_view(view, {vob.tag}, nullptr, snapshot ? RefreshMode::CheckoutsOnly : RefreshMode::Repair);
+    if (snapshot && !scope.empty()) {
+      Status t = refresh_view(view, scope, nullptr, RefreshMode::Change);
+      if (s.ok()) s = t;
+    }
   }
-  if (acting && acting->kind == ViewKind::Snapshot) {
-    Status s = refresh_view(*acting, scope, nullptr);
+  // Entries that could not be written are reported, and retried by an update; they never hold
+  // back the rest of the view.
+  lr = load_loaded(view.uuid);
+  if (lr && (*lr)->applied[vob.uuid] != vob.generation) {
+    (*lr)->applied[vob.uuid] = vob.generation;
+    if (Status c = commit_loaded(view.uuid); !c && s.ok()) s = c;
+  }
+  return s;
+}
+
+Status Store::Impl::refresh_after(VobData& vob, const ViewData* acting, const std::vector<std::string>& scope,
+                                  bool no_paths) {
+  Status first;
+  std::vector<std::string> paths = scope.empty() && !no_paths ? std::vector<std::string>{vob.tag} : scope;
+  for (const auto& view : catalog.data.views) {
+    if (!view_sees(view, vob.tag)) continue;
+    Status s;
+    if (view.kind == ViewKind::Dynamic) {
+      s = catch_up(view, vob, paths, true);
+    } else if (&view == acting || no_paths) {
+      s = catch_up(view, vob, scope, true);
+    } else {
+      continue;
+    }
     if (!s && first.ok()) first = s;
   }
   if (!first.ok())

@@ -1,0 +1,273 @@
+// Damaged store files, names at and past the limits, snapshot roots in forbidden places and
+// stored contents changed on disk: each one refused with a message, nothing crashes, nothing
+// outside a view is touched.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "store_fixture.h"
+#include "testsupport/winfiles.h"
+
+namespace vdstore_test {
+namespace {
+
+using vdstore::ErrorKind;
+
+std::string read_host(const std::string& host) {
+  std::ifstream in(host, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Replaces a file as the store does (a new file renamed over), so that every cache sees it.
+void write_host(const std::string& host, const std::string& content) {
+  std::string tmp = host + ".test";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << content;
+  }
+  ASSERT_EQ(::rename(tmp.c_str(), host.c_str()), 0) << host;
+}
+
+class IntegrityTest : public StoreTest {
+ protected:
+  std::string store_dir() { return win::to_host_path(store->home()) + "/var/store"; }
+  std::string meta() { return store_dir() + "/vobs/" + store->find_vob("src")->uuid + "/meta"; }
+  std::string loaded_of(const std::string& view) {
+    return store_dir() + "/views/" + store->find_view(view)->uuid + ".loaded";
+  }
+  // The store's file with `edit` applied.
+  void damage(const std::string& host, const std::function<std::string(std::string)>& edit) {
+    write_host(host, edit(read_host(host)));
+  }
+};
+
+// A line that matches `pattern` replaced (each match) by `with`.
+std::function<std::string(std::string)> replace_lines(const std::string& pattern, const std::string& with) {
+  return [=](std::string text) { return std::regex_replace(text, std::regex(pattern), with); };
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<std::string(std::string)> edit;
+  const char* says;  // part of the message
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedRepository : public IntegrityTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedRepository, IsRefusedWithFileAndLineByEveryCall) {
+  damage(meta(), GetParam().edit);
+  auto expect_corrupt = [&](const vdstore::Status& s, const char* call) {
+    EXPECT_EQ(s.kind(), ErrorKind::Corrupt) << call << ": " << s.message();
+    EXPECT_NE(s.message().find("meta"), std::string::npos) << call << " names the file: " << s.message();
+    EXPECT_NE(s.message().find(GetParam().says), std::string::npos) << call << ": " << s.message();
+  };
+  expect_corrupt(store->describe(kDevFile).status(), "describe");
+  expect_corrupt(store->checkout(kDevFile, {}), "checkout");
+  expect_corrupt(store->add_files("src", {{"dir\\c.c", "gamma\n"}}), "add");
+  expect_corrupt(store->history(kDevFile).status(), "history");
+  expect_corrupt(store->update(kSnapRoot).status(), "update");
+  // Another process reads the same file: it fails too, and does not crash.
+  EXPECT_EQ(run_program("vandsetup", {"describe", kDevFile}), 1);
+  EXPECT_EQ(read_win(kDevFile), "alpha\n") << "the view's files stay as they were";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedRepository,
+    ::testing::Values(
+        DamageCase{"CutInsideALine", [](std::string t) { return t.substr(0, t.size() / 2); }, "cut short"},
+        DamageCase{"CutAtALineEnd", [](std::string t) { return t.substr(0, t.rfind("end\n")); }, "end record is missing"},
+        DamageCase{"Empty", [](std::string) { return std::string(); }, "empty"},
+        DamageCase{"DanglingElement", replace_lines("(entry 1 main 1 dir) \\d+", "$1 999"), "line"},
+        DamageCase{"BranchWithoutVersions", replace_lines("version 4 main [^\n]*\n", ""), "no versions"},
+        DamageCase{"NameWithDotDot", replace_lines("(entry \\d+ main \\d+) a\\.c ", "$1 .. "), "line"},
+        DamageCase{"NameWithSeparator", replace_lines("(entry \\d+ main \\d+) a\\.c ", "$1 ..\\\\..\\\\x "), "line"},
+        DamageCase{"NameWithControlCharacter", replace_lines("(entry \\d+ main \\d+) a\\.c ", "$1 a%01 "), "line"},
+        DamageCase{"ContentOutsideTheStore", replace_lines("(version 3 main 1) \\d+ ", "$1 ../../x "), "line"},
+        DamageCase{"BadChecksumField", replace_lines("(version 3 main 1 \\d+ \\d+) [0-9a-f]+ ", "$1 zz "), "line"},
+        DamageCase{"NewerRevision", replace_lines("vandrel-vob 2", "vandrel-vob 9"), "newer program"},
+        DamageCase{"CheckoutFromAMissingVersion",
+                   [](std::string t) {
+                     return std::regex_replace(t, std::regex("end\n$"),
+                                               "checkout 3 00000000-0000-4000-8000-000000000000 main 7 1 0 u 0 %-\nend\n");
+                   },
+                   "line"}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(IntegrityTest, DamagedCatalogIsRefusedWithItsLine) {
+  const std::string catalog = store_dir() + "/catalog";
+  damage(catalog, replace_lines("(view dev_sv \\S+ snapshot) \\S+", "$1 C:\\\\..\\\\..\\\\x"));
+  vdstore::Status s = store->describe(kSnapFile).status();
+  EXPECT_EQ(s.kind(), ErrorKind::Corrupt) << s.message();
+  EXPECT_NE(s.message().find("catalog line"), std::string::npos) << s.message();
+}
+
+TEST_F(IntegrityTest, ChangedContentIsNeverServed) {
+  ASSERT_OK(change(kDevFile, "alpha 2\n"));
+  // The stored content of \main\2, changed behind the store's back.
+  std::string blobs = win::to_host_path(store->home()) + "/var/store/vobs/" + store->find_vob("src")->uuid + "/blobs";
+  std::string blob;
+  for (int n = 1; n < 10; ++n) {
+    std::string p = blobs + "/" + std::to_string(n);
+    if (read_host(p) == "alpha 2\n") blob = p;
+  }
+  ASSERT_FALSE(blob.empty());
+  ::chmod(blob.c_str(), 0644);
+  write_host(blob, "alpha X\n");
+
+  vdstore::Result<std::string> r = store->read_version(kDevFile, {"main", 2});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.kind(), ErrorKind::Corrupt);
+  EXPECT_NE(r.message().find("\\main\\2"), std::string::npos) << "names the version: " << r.message();
+  EXPECT_OK(store->read_version(kDevFile, {"main", 1}));
+  // A view that would load it reports it and loads everything else.
+  ASSERT_OK(store->add_files("src", {{"dir\\c.c", "gamma\n"}}));
+  vdstore::Result<vdstore::UpdateReport> u = store->update(kSnapRoot);
+  EXPECT_FALSE(u.ok());
+  EXPECT_NE(u.message().find("checksum"), std::string::npos) << u.message();
+  EXPECT_EQ(read_win(kSnapFile), "alpha\n") << "the older copy stays, the damaged one is not written";
+  EXPECT_EQ(read_win("C:\\snap\\dev_sv\\src\\dir\\c.c"), "gamma\n");
+}
+
+TEST_F(IntegrityTest, CraftedLoadedListNeverReachesOutsideTheView) {
+  ASSERT_TRUE(win::write_file("C:\\outside.txt", "keep me\n"));
+  // An entry that would make the update remove ..\..\outside.txt.
+  damage(loaded_of("dev_sv"), [](std::string t) {
+    return std::regex_replace(t, std::regex("(entry) src\\\\dir\\\\b\\.c "), "$1 src\\..\\..\\..\\outside.txt ");
+  });
+  vdstore::Result<vdstore::UpdateReport> u = store->update(kSnapRoot);
+  EXPECT_OK(u);
+  EXPECT_EQ(read_win("C:\\outside.txt"), "keep me\n");
+  EXPECT_EQ(read_win("C:\\snap\\dev_sv\\src\\dir\\b.c"), "beta\n");
+  EXPECT_TRUE(describe("C:\\snap\\dev_sv\\src\\dir\\b.c").loaded) << "the list was rebuilt";
+}
+
+TEST_F(IntegrityTest, DamagedLoadedListIsRebuiltFromTheFolder) {
+  // A hijacked copy, then the list loses its last line.
+  ASSERT_EQ(SetFileAttributesA(kSnapFile, FILE_ATTRIBUTE_NORMAL), TRUE);
+  ASSERT_TRUE(win::write_file(kSnapFile, "hijacked\n"));
+  damage(loaded_of("dev_sv"), [](std::string t) { return t.substr(0, t.rfind("end\n")); });
+
+  ASSERT_OK(change(kDevFile, "alpha 2\n"));
+  ASSERT_OK(change("C:\\snap\\dev_sv\\src\\dir\\b.c", "beta 2\n"));
+  EXPECT_EQ(read_win(kSnapFile), "hijacked\n") << "a copy equal to no version is kept";
+  EXPECT_TRUE(describe(kSnapFile).hijacked);
+  ASSERT_OK(store->update(kSnapRoot));
+  EXPECT_EQ(read_win(kSnapFile), "hijacked\n");
+  EXPECT_EQ(read_win("C:\\snap\\dev_sv\\src\\dir\\b.c"), "beta 2\n");
+  // The dynamic view's list too.
+  damage(loaded_of("dev"), [](std::string) { return std::string("vandrel-loaded 2\nentry"); });
+  ASSERT_OK(change(kDevFile, "alpha 3\n"));
+  EXPECT_EQ(read_win(kDevFile), "alpha 3\n");
+  EXPECT_EQ(read_win("M:\\dev\\src\\dir\\b.c"), "beta 2\n");
+}
+
+// ---- Names ----
+
+struct NameCase {
+  const char* label;
+  std::string name;
+  bool accepted;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class Names : public IntegrityTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(Names, AreCheckedBeforeAnythingIsMade) {
+  const NameCase& c = GetParam();
+  vdstore::Status add = store->add_files("src", {{"dir\\" + c.name, "text\n"}});
+  EXPECT_EQ(add.ok(), c.accepted) << add.message();
+  // Through a view: the parent checked out, a view-private file made an element.
+  const std::string dir = "M:\\dev\\src\\dir";
+  ASSERT_OK(store->checkout(dir, {}));
+  // Accepted: another name of about the same length (its first character replaced).
+  size_t first = 1;
+  while (first < c.name.size() && (static_cast<unsigned char>(c.name[first]) & 0xC0) == 0x80) ++first;
+  vdstore::Status make = store->make_element(dir + "\\" + (c.accepted ? "z" + c.name.substr(first) : c.name),
+                                             vdstore::ElementKind::File);
+  EXPECT_EQ(make.ok(), c.accepted) << make.message();
+  if (!c.accepted) {
+    EXPECT_EQ(add.kind(), ErrorKind::Invalid);
+    EXPECT_FALSE(add.message().empty());
+  } else {
+    EXPECT_EQ(read_win(dir + "\\" + c.name), "text\n");
+    EXPECT_EQ(read_win("C:\\snap\\dev_sv\\src\\dir\\" + c.name), "<unreadable>");
+    ASSERT_OK(store->update(kSnapRoot));
+    EXPECT_EQ(read_win("C:\\snap\\dev_sv\\src\\dir\\" + c.name), "text\n");
+    ASSERT_OK(change(dir + "\\" + c.name, "text 2\n"));
+    EXPECT_EQ(read_win(dir + "\\" + c.name), "text 2\n");
+  }
+  // Nothing else is held back.
+  ASSERT_OK(store->checkin(dir, {}));
+  ASSERT_OK(change(kDevFile, "alpha 2\n"));
+  ASSERT_OK(store->add_files("src", {{"dir\\later.c", "later\n"}}));
+  EXPECT_EQ(read_win("M:\\dev\\src\\dir\\later.c"), "later\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Names,
+    ::testing::Values(NameCase{"Plain", "c.c", true}, NameCase{"Bytes255", repeat("a", 251) + ".txt", true},
+                      NameCase{"Characters241", repeat("b", 237) + ".txt", true},
+                      NameCase{"TwoByteCharacters127", repeat("\xC3\xA9", 127), true},
+                      NameCase{"Bytes256", repeat("a", 252) + ".txt", false},
+                      NameCase{"TwoByteCharacters128", repeat("\xC3\xA9", 128), false},
+                      NameCase{"Surrogates63", repeat("\xF0\x9F\x98\x80", 63), true},
+                      NameCase{"DotDot", "..", false}, NameCase{"Colon", "a:b", false},
+                      NameCase{"Control", "a\x01" "b", false}, NameCase{"Star", "a*b", false}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+
+// ---- Snapshot roots ----
+
+TEST_F(IntegrityTest, SnapshotRootsAreRefusedOverTheStoreAndOtherViews) {
+  const std::string machine = win::to_windows_path(win::machine_root());
+  const std::string catalog_before = read_host(store_dir() + "/catalog");
+  const std::string refused[] = {
+      "C:\\Ulmora\\Vandrel",                        // the product home
+      "C:\\Ulmora",                                 // over it
+      "C:\\Ulmora\\Vandrel\\var\\store",            // inside it
+      "Z:" + win::machine_root().substr(0) ,        // the machine root through the host alias
+      machine,                                       // the same
+      "Z:" + win::registry_folder() + "\\x",        // its registry folder
+      "Z:" + win::drive_folder('M') + "\\x",        // the dynamic views' drive
+      "Z:" + win::drive_folder('C') + "\\Ulmora\\Vandrel\\var",  // the product home by its host name
+      "C:\\snap\\dev_sv\\inner",                   // nested in a snapshot view
+      "C:\\snap",                                   // over one
+      "Z:" + win::drive_folder('C') + "\\snap\\dev_sv",  // the same view by its host name
+  };
+  int n = 0;
+  for (const std::string& root : refused) {
+    vdstore::MakeViewOptions o;
+    o.kind = vdstore::ViewKind::Snapshot;
+    o.root = root;
+    vdstore::Result<vdstore::ViewInfo> v = store->make_view("bad" + std::to_string(n++), o);
+    EXPECT_FALSE(v.ok()) << root;
+    EXPECT_EQ(v.kind(), ErrorKind::Invalid) << root << ": " << v.message();
+  }
+  EXPECT_EQ(read_host(store_dir() + "/catalog"), catalog_before);
+
+  // A root named through the host alias is kept as its drive's path.
+  vdstore::MakeViewOptions o;
+  o.kind = vdstore::ViewKind::Snapshot;
+  o.root = "Z:" + win::drive_folder('C') + "\\other";
+  vdstore::Result<vdstore::ViewInfo> v = store->make_view("other_sv", o);
+  ASSERT_OK(v);
+  EXPECT_EQ(v->root, "C:\\other");
+  EXPECT_TRUE(describe(o.root + "\\src\\dir\\a.c").element);
+}
+
+}  // namespace
+}  // namespace vdstore_test
