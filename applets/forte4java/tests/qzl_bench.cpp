@@ -63,6 +63,41 @@ void BM_StringFind_std(benchmark::State& state) {
 BENCHMARK(BM_StringFind_QZL);
 BENCHMARK(BM_StringFind_std);
 
+// An 8-byte pattern near the end of a 1 KB text of words, in ASCII and in UTF-8.
+std::string KilobyteWith(const std::string& words, const std::string& pattern) {
+  std::string text;
+  while (text.size() + words.size() < 1000) text += words;
+  text += pattern;
+  while (text.size() < 1024) text += ' ';
+  return text;
+}
+const std::string kAsciiPattern = "needle42";
+const std::string kUtf8Pattern = "r\xC3\xA9sum\xC3\xA9";  // 8 bytes, 6 characters
+const std::string kAsciiText = KilobyteWith("The quick brown fox jumps over the lazy dog. ", kAsciiPattern);
+const std::string kUtf8Text =
+    KilobyteWith("Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln, na\xC3\xAFve caf\xC3\xA9 \xE2\x80\x94 \xC2\xBD \xE2\x82\xAC ", kUtf8Pattern);
+
+uint32_t FindIn(const QZL_String& text, const QZL_String& pattern) { return text.Find(pattern); }
+size_t FindIn(const std::string& text, const std::string& pattern) { return text.find(pattern); }
+
+template <class S>
+void BM_StringFind8Ascii(benchmark::State& state) {
+  const S text(kAsciiText.c_str());
+  const S pattern(kAsciiPattern.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(FindIn(text, pattern));
+}
+BENCHMARK(BM_StringFind8Ascii<QZL_String>);
+BENCHMARK(BM_StringFind8Ascii<std::string>);
+
+template <class S>
+void BM_StringFind8Utf8(benchmark::State& state) {
+  const S text(kUtf8Text.c_str());
+  const S pattern(kUtf8Pattern.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(FindIn(text, pattern));
+}
+BENCHMARK(BM_StringFind8Utf8<QZL_String>);
+BENCHMARK(BM_StringFind8Utf8<std::string>);
+
 template <class S>
 void BM_StringEqualDistinct(benchmark::State& state) {
   const S a(kLine.c_str());
@@ -168,6 +203,21 @@ void BM_CollectionFifo(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectionFifo<Dynamic>)->Arg(1000);
 BENCHMARK(BM_CollectionFifo<Deque>)->Arg(1000);
+
+// A queue of steady length 100: one push at the back and one pop at the front per step.
+template <class C>
+void BM_CollectionQueue100(benchmark::State& state) {
+  C c = Make(static_cast<C*>(nullptr));
+  for (int i = 0; i < 100; ++i) PushBack(c);
+  for (auto _ : state) {
+    PushBack(c);
+    PopFront(c);
+  }
+  benchmark::DoNotOptimize(c);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CollectionQueue100<Dynamic>);
+BENCHMARK(BM_CollectionQueue100<Deque>);
 
 template <class C>
 void BM_CollectionRemoveMiddle(benchmark::State& state) {
