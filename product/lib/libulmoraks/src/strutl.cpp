@@ -20,6 +20,8 @@ int put(char* dst, size_t size, const char* text, size_t len) {
   return 0;
 }
 
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 }  // namespace
 
 extern "C" {
@@ -48,11 +50,21 @@ int strutl_mblen(const char* text) {
 
 char* strutl_find_str(const char* text, const char* pattern) {
   if (!text || !pattern) return nullptr;
-  const size_t plen = std::strlen(pattern);
-  for (const char* p = text;; p += strutl_mblen(p)) {
-    if (std::strncmp(p, pattern, plen) == 0) return const_cast<char*>(p);
-    if (!*p) return nullptr;
+  // A byte that is not a continuation byte always starts a character: no walk can step over it,
+  // since every character of more than one byte goes on with continuation bytes only. So a
+  // pattern that starts with such a byte matches wherever the bytes match.
+  if (!is_continuation(pattern[0])) return const_cast<char*>(std::strstr(text, pattern));
+  // A pattern that starts inside a character matches only where a walk over whole characters
+  // lands; walk from the last place known to start one.
+  const char* walked = text;
+  for (const char* found = std::strstr(text, pattern); found; found = std::strstr(found + 1, pattern)) {
+    const char* from = found;
+    while (from > walked && is_continuation(*from)) --from;
+    if (from > walked) walked = from;
+    while (walked < found) walked += strutl_mblen(walked);
+    if (walked == found) return const_cast<char*>(found);
   }
+  return nullptr;
 }
 
 char* strutl_find_char_from(const char* text, const char* set) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "ks/ks.h"
@@ -52,6 +56,57 @@ TEST(Multibyte, SearchesNeverStartInsideACharacter) {
   EXPECT_EQ(strutl_find_char_from(text, "\xA9z"), text + 6) << "only z is a whole character of the set";
   EXPECT_EQ(strutl_find_char_from(text, "y\xC3\xA9"), text + 1);
   EXPECT_EQ(strutl_find_char_from(text, "q"), nullptr);
+}
+
+// The plain rule: try the pattern at every place a walk over whole characters lands, up to the NUL.
+const char* FindByWalking(const char* text, const char* pattern) {
+  const size_t n = std::strlen(pattern);
+  for (const char* p = text;; p += strutl_mblen(p)) {
+    if (std::strncmp(p, pattern, n) == 0) return p;
+    if (!*p) return nullptr;
+  }
+}
+
+TEST(Multibyte, SearchAgreesWithTheWalkOverRandomTexts) {
+  // Bytes that make valid, cut, overlong and stray sequences, and now and then a NUL.
+  const unsigned char alphabet[] = {'a', 'b', ' ', 0x7F, 0xC3, 0xA9, 0x80, 0xBF, 0xC0, 0xC2,
+                                    0xE0, 0xA0, 0xE2, 0x82, 0xAC, 0xED, 0xF0, 0x9F, 0x90, 0xF4,
+                                    0x8F, 0xF5, 0xFF, 0x00};
+  const char* seed_env = std::getenv("VD_TEST_SEED");
+  const uint32_t seed = seed_env ? static_cast<uint32_t>(std::strtoul(seed_env, nullptr, 10)) : std::random_device{}();
+  std::cout << "random seed " << seed << " (set VD_TEST_SEED to repeat)" << std::endl;
+  std::mt19937 rng(seed);
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  // Texts of valid characters and texts of any bytes.
+  const std::string valid[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", " ", "\xC2\xA9"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const uint32_t length = pick(40);
+    const bool any_bytes = round % 2 == 0;
+    while (text.size() < length) {
+      if (any_bytes)
+        text += static_cast<char>(alphabet[pick(sizeof alphabet - (pick(8) ? 1 : 0))]);
+      else
+        text += valid[pick(std::size(valid))];
+    }
+    std::string pattern;
+    if (pick(4) && !text.empty()) {
+      // Mostly a piece of the text, so that there is something to find.
+      const uint32_t from = pick(static_cast<uint32_t>(text.size()));
+      pattern = text.substr(from, 1 + pick(6));
+    } else {
+      for (uint32_t i = pick(4); i > 0; --i) pattern += static_cast<char>(alphabet[pick(sizeof alphabet - 1)]);
+    }
+    pattern = pattern.c_str();  // a pattern ends at its NUL too
+    const char* expected = FindByWalking(text.c_str(), pattern.c_str());
+    const char* found = strutl_find_str(text.c_str(), pattern.c_str());
+    if (found != expected) {
+      ADD_FAILURE() << "seed " << seed << ", round " << round << ": found at "
+                    << (found ? std::to_string(found - text.c_str()) : "none") << ", the walk gives "
+                    << (expected ? std::to_string(expected - text.c_str()) : "none");
+      return;
+    }
+  }
 }
 
 TEST(Case, FoldsToUpperWithinBuffer) {
