@@ -5,17 +5,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <utility>
 
-// Storage manager: plain heap arrays.
+// Storage manager: plain heap memory for a number of slots. The collection makes and ends the
+// slots' elements itself, so that growing moves each element once and ends nothing twice.
 struct KZ_CUnmanaged {
   template <class T>
   static T* AllocateArray(uint32_t count) {
-    return new T[count];
+    return static_cast<T*>(::operator new(sizeof(T) * count));
   }
   template <class T>
   static void FreeArray(T* items) {
-    delete[] items;
+    ::operator delete(items);
   }
 };
 
@@ -83,7 +86,7 @@ class KZ_TDynamicCollection : public KZ_TCollection<T> {
   KZ_TDynamicCollection(const KZ_TDynamicCollection& other) : KZ_TCollection<T>(), m_chunkSize(other.m_chunkSize) {
     CopyPacked(other);
   }
-  ~KZ_TDynamicCollection() override { M::FreeArray(m_items); }
+  ~KZ_TDynamicCollection() override { FreeStorage(m_items, m_slots); }
 
   KZ_TCollection<T>& operator=(const KZ_TCollection<T>& other) override {
     return KZ_TCollection<T>::operator=(other);
@@ -189,16 +192,25 @@ class KZ_TDynamicCollection : public KZ_TCollection<T> {
   T& At(uint32_t index) { return m_items[Position(index)]; }
   const T& At(uint32_t index) const { return m_items[Position(index)]; }
 
-  // Keeps the first `keep` elements packed from slot 1 in whole chunks enough for `need`; nothing
-  // changes when the chunk count stays the same.
+  // Keeps the first `keep` elements (all of them, or none) packed from slot 1 in whole chunks
+  // enough for `need`; nothing changes when the chunk count stays the same.
   void Resize(uint32_t keep, uint32_t need, bool copy) {
     const uint32_t chunks = need == 0 ? 0 : (need - 1) / m_chunkSize + 1;
     if (chunks == m_chunks) return;
     const uint32_t slots = chunks * m_chunkSize;
     T* items = slots ? M::template AllocateArray<T>(slots) : nullptr;
-    if (copy)
-      for (uint32_t i = 0; i < keep; ++i) items[i] = std::move(At(i));
-    M::FreeArray(m_items);
+    if (!copy) keep = 0;
+    if (keep) {
+      // The elements move to the new slots and leave theirs ended: their bodies change hands
+      // without a count change, and only the slots that held no element are released below.
+      T* to = items;
+      ForEachRun([&](T* from, uint32_t count) { to = Relocate(from, count, to); });
+      ForEachGap([](T* from, uint32_t count) { std::destroy_n(from, count); });
+      M::FreeArray(m_items);
+    } else {
+      FreeStorage(m_items, m_slots);
+    }
+    std::uninitialized_value_construct_n(items + keep, slots - keep);
     m_items = items;
     m_slots = slots;
     m_chunks = chunks;
@@ -208,6 +220,44 @@ class KZ_TDynamicCollection : public KZ_TCollection<T> {
       m_finish = keep;
       m_start = keep ? 1 : 0;
     }
+  }
+
+  // The elements in index order, as at most two runs of slots: f(first slot, count).
+  template <class F>
+  void ForEachRun(F f) const {
+    if (m_start == 0) return;
+    T* first = m_items + (m_start - 1);
+    if (m_start <= m_finish) {
+      f(first, m_finish - m_start + 1);
+    } else {
+      f(first, m_slots - m_start + 1);
+      f(m_items, m_finish);
+    }
+  }
+  // The slots that hold no element, as at most two runs.
+  template <class F>
+  void ForEachGap(F f) const {
+    if (m_start == 0) {
+      if (m_slots) f(m_items, m_slots);
+    } else if (m_start <= m_finish) {
+      if (m_start > 1) f(m_items, m_start - 1);
+      if (m_finish < m_slots) f(m_items + m_finish, m_slots - m_finish);
+    } else if (m_start - m_finish > 1) {
+      f(m_items + m_finish, m_start - m_finish - 1);
+    }
+  }
+  // Moves count elements into the unmade slots at `to` and ends them where they were.
+  static T* Relocate(T* from, uint32_t count, T* to) {
+    for (T* end = from + count; from != end; ++from, ++to) {
+      ::new (static_cast<void*>(to)) T(std::move(*from));
+      from->~T();
+    }
+    return to;
+  }
+  static void FreeStorage(T* items, uint32_t slots) {
+    if (!items) return;
+    std::destroy_n(items, slots);
+    M::FreeArray(items);
   }
 
   // Adds one chunk and packs the elements from slot 1.
@@ -258,7 +308,7 @@ class KZ_TDynamicCollection : public KZ_TCollection<T> {
   void CopyPacked(const KZ_TDynamicCollection& other) {
     const uint32_t n = other.Size();
     Resize(0, n, false);
-    for (uint32_t i = 0; i < n; ++i) m_items[i] = other[i];
+    for (uint32_t i = 0; i < n; ++i) m_items[i] = other.At(i);
     m_start = n ? 1 : 0;
     m_finish = n;
   }

@@ -49,7 +49,21 @@ QZL_StringRep::QZL_StringRep(uint32_t length, uint32_t requested, const char* so
   m_data[length] = '\0';
 }
 
-QZL_StringRep::~QZL_StringRep() { delete[] m_data; }
+QZL_StringRep::QZL_StringRep(InPlace, uint32_t length, uint32_t capacity, const char* source)
+    : m_length(length), m_capacity(capacity), m_data(InlineData()) {
+  if (source && length) std::memcpy(m_data, source, length);
+  m_data[length] = '\0';
+}
+
+QZL_StringRep* QZL_StringRep::Make(uint32_t length, uint32_t requested, const char* source) {
+  const uint32_t capacity = GrowthCapacity(length, requested);
+  void* memory = ::operator new(sizeof(QZL_StringRep) + capacity);
+  return ::new (memory) QZL_StringRep(InPlace{}, length, capacity, source);
+}
+
+QZL_StringRep::~QZL_StringRep() {
+  if (m_data != InlineData()) delete[] m_data;
+}
 
 bool QZL_StringRep::IsEmpty() const { return m_length == 0; }
 
@@ -58,15 +72,10 @@ bool QZL_StringRep::Equal(const QZL_Body& other) const {
   return rep && rep->m_length == m_length && std::memcmp(rep->m_data, m_data, m_length) == 0;
 }
 
-const char* QZL_StringRep::Terminated() const {
-  m_data[m_length] = '\0';
-  return m_data;
-}
-
 QZL_StringRep* QZL_StringRep::SharedEmpty() {
   // Held for the whole process; made during load, before any thread can ask.
   static QZL_StringRep* const empty = [] {
-    auto* body = new QZL_StringRep(0, 0, nullptr);
+    auto* body = Make(0, 0, nullptr);
     body->Retain();
     return body;
   }();
@@ -74,39 +83,6 @@ QZL_StringRep* QZL_StringRep::SharedEmpty() {
 }
 
 // ---- Handles ----
-
-QZL_HandleBase::QZL_HandleBase(QZL_Body* body) : m_body(body) {
-  if (m_body) m_body->Retain();
-}
-
-QZL_HandleBase::QZL_HandleBase(const QZL_HandleBase& other) : m_body(other.m_body) {
-  if (m_body) m_body->Retain();
-}
-
-QZL_HandleBase& QZL_HandleBase::operator=(const QZL_HandleBase& other) {
-  SetBodyPtr(other.m_body);
-  return *this;
-}
-
-QZL_HandleBase& QZL_HandleBase::operator=(QZL_HandleBase&& other) noexcept {
-  if (this != &other) {
-    if (m_body) m_body->Release();
-    m_body = other.m_body;
-    other.m_body = nullptr;
-  }
-  return *this;
-}
-
-QZL_HandleBase::~QZL_HandleBase() {
-  if (m_body) m_body->Release();
-}
-
-void QZL_HandleBase::SetBodyPtr(QZL_Body* body) {
-  // Retain first: the new body may be the one that the release would free.
-  if (body) body->Retain();
-  if (m_body) m_body->Release();
-  m_body = body;
-}
 
 bool QZL_HandleBase::operator==(const QZL_HandleBase& other) const {
   if (m_body == other.m_body) return true;
@@ -145,14 +121,14 @@ bool InSet(const char* p, int n, const char* set) {
 QZL_String::QZL_String(const char* text, uint32_t length) {
   if (!text) text = "";
   if (length == npos) length = TextLength(text);
-  if (length) SetBody(new QZL_StringRep(length, 0, text));
+  if (length) SetBody(QZL_StringRep::Make(length, 0, text));
 }
 
 QZL_String::QZL_String(const QZL_String& other, uint32_t length) {
   if (length >= other.Length())
     SetBody(other.Rep());
   else if (length)
-    SetBody(new QZL_StringRep(length, 0, other.Rep()->Data()));
+    SetBody(QZL_StringRep::Make(length, 0, other.Rep()->Data()));
 }
 
 QZL_String::QZL_String(char fill, uint32_t count) { Splice(0, 0, nullptr, count, fill); }
@@ -164,15 +140,6 @@ QZL_String QZL_String::SharedEmpty() {
   s.SetBody(QZL_StringRep::SharedEmpty());
   return s;
 }
-
-const char* QZL_String::Text() const {
-  // Empty bodies are not written to: the shared one may be read by any thread.
-  return Length() ? Rep()->Terminated() : "";
-}
-
-uint32_t QZL_String::Length() const { return Rep() ? Rep()->Length() : 0; }
-
-char QZL_String::CharAt(uint32_t pos) const { return pos < Length() ? Rep()->Data()[pos] : '\0'; }
 
 int QZL_String::Compare(const QZL_String& other) const {
   const uint32_t a = Length(), b = other.Length();
@@ -278,11 +245,11 @@ void QZL_String::Splice(uint32_t pos, uint32_t length, const char* source, uint3
   const uint32_t n = static_cast<uint32_t>(new_length);
   const uint32_t tail = old_length - pos - length;
   char* data;
-  if (rep && rep->Count() < 2 && n < rep->Capacity()) {
+  if (rep && rep->IsOwnedOnce() && n < rep->Capacity()) {
     data = rep->Data();
     std::memmove(data + pos + count, data + pos + length, tail);
   } else {
-    rep = new QZL_StringRep(pos, n, rep ? rep->Data() : nullptr);
+    rep = QZL_StringRep::Make(pos, n, rep ? rep->Data() : nullptr);
     data = rep->Data();
     if (tail) std::memcpy(data + pos + count, Rep()->Data() + pos + length, tail);
     SetBody(rep);
@@ -328,14 +295,8 @@ QZL_String& QZL_String::Append(const char* text, uint32_t length) {
   return *this;
 }
 
-QZL_String& QZL_String::Append(char c) {
-  QZL_StringRep* rep = Rep();
-  if (rep && rep->Count() < 2 && rep->Length() + 1 < rep->Capacity()) {
-    rep->Data()[rep->Length()] = c;  // the common case: room in a body of our own
-    rep->SetLength(rep->Length() + 1);
-  } else {
-    Splice(Length(), 0, &c, 1);
-  }
+QZL_String& QZL_String::AppendGrowing(char c) {
+  Splice(Length(), 0, &c, 1);
   return *this;
 }
 
@@ -366,12 +327,28 @@ QZL_String& QZL_String::Replace(uint32_t pos, uint32_t length, const QZL_String&
   return *this;
 }
 
-void QZL_String::SetAt(uint32_t pos, char c) { Splice(pos, pos < Length() ? 1 : 0, &c, 1); }
+void QZL_String::SetAt(uint32_t pos, char c) {
+  QZL_StringRep* rep = Rep();
+  const uint32_t n = Length();
+  if (pos >= n) {
+    Append(c);
+  } else if (rep->IsOwnedOnce()) {
+    rep->Data()[pos] = c;
+  } else {
+    // Copy on write in one pass: the kept leading bytes are the body's length for the growth
+    // rule, the whole length its requested capacity.
+    QZL_StringRep* copy = QZL_StringRep::Make(pos, n, nullptr);
+    std::memcpy(copy->Data(), rep->Data(), n);
+    copy->Data()[pos] = c;
+    copy->SetLength(n);
+    SetBody(copy);
+  }
+}
 
 void QZL_String::Reserve(uint32_t capacity) {
   QZL_StringRep* rep = Rep();
   if (capacity == 0 || (rep && capacity <= rep->Capacity())) return;
-  SetBody(new QZL_StringRep(Length(), capacity, rep ? rep->Data() : nullptr));
+  SetBody(QZL_StringRep::Make(Length(), capacity, rep ? rep->Data() : nullptr));
 }
 
 QZL_String& QZL_String::RemoveCR() {
@@ -500,13 +477,6 @@ std::istream& QZL_String::ReadLine(std::istream& in, char delimiter) {
   Append(piece, used);
   if (!any) in.setstate(std::ios::failbit);
   return in;
-}
-
-bool operator==(const QZL_String& a, const QZL_String& b) {
-  // Both bodies are string bodies: compare the bytes without the virtual Equal.
-  const uint32_t n = a.Length();
-  if (a.Rep() == b.Rep()) return true;
-  return n == b.Length() && (n == 0 || std::memcmp(a.Rep()->Data(), b.Rep()->Data(), n) == 0);
 }
 
 QZL_String operator+(const QZL_String& a, const QZL_String& b) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 
 // Counted body. The count starts at 0; the first handle that takes the body makes it 1.
@@ -24,6 +25,10 @@ class QZL_Body {
   // Current indentation, "Reference Count: <n>" and a line end.
   virtual std::ostream& Print(std::ostream& out) const;
 
+ protected:
+  // The count without a virtual call, for the class library's own copy-on-write tests.
+  int32_t CountNow() const { return m_count; }
+
  private:
   int32_t m_count = 0;
 };
@@ -32,10 +37,14 @@ class QZL_Body {
 class QZL_StringRep : public QZL_Body {
  public:
   // A body of `length` bytes copied from `source` (when not null), its capacity from the growth
-  // rule for `length` and `requested` capacity (0: none). Throws std::bad_alloc or
-  // std::length_error when it cannot be made.
+  // rule for `length` and `requested` capacity (0: none), its buffer allocated apart. Throws
+  // std::bad_alloc or std::length_error when it cannot be made.
   QZL_StringRep(uint32_t length, uint32_t requested, const char* source);
+  // The same body with its buffer in the body's own allocation: one allocation per text.
+  static QZL_StringRep* Make(uint32_t length, uint32_t requested, const char* source);
   ~QZL_StringRep() override;
+  // Bodies from Make and from new alike go back to the heap unsized.
+  static void operator delete(void* p) { ::operator delete(p); }
 
   bool IsEmpty() const override;
   bool Equal(const QZL_Body& other) const override;
@@ -50,10 +59,19 @@ class QZL_StringRep : public QZL_Body {
   char* Data() { return m_data; }
   const char* Data() const { return m_data; }
   // The text with a NUL written at data[length].
-  const char* Terminated() const;
+  const char* Terminated() const {
+    m_data[m_length] = '\0';
+    return m_data;
+  }
   void SetLength(uint32_t length) { m_length = length; }
+  // Whether the text may be changed in place: nobody else holds the body.
+  bool IsOwnedOnce() const { return CountNow() < 2; }
 
  private:
+  struct InPlace {};
+  QZL_StringRep(InPlace, uint32_t length, uint32_t capacity, const char* source);
+  char* InlineData() { return reinterpret_cast<char*>(this) + sizeof(QZL_StringRep); }
+
   uint32_t m_length;
   uint32_t m_capacity;
   char* m_data;
@@ -63,11 +81,26 @@ class QZL_StringRep : public QZL_Body {
 class QZL_HandleBase {
  public:
   QZL_HandleBase() = default;
-  QZL_HandleBase(const QZL_HandleBase& other);
+  QZL_HandleBase(const QZL_HandleBase& other) : m_body(other.m_body) {
+    if (m_body) m_body->Retain();
+  }
   QZL_HandleBase(QZL_HandleBase&& other) noexcept : m_body(other.m_body) { other.m_body = nullptr; }
-  QZL_HandleBase& operator=(const QZL_HandleBase& other);
-  QZL_HandleBase& operator=(QZL_HandleBase&& other) noexcept;
-  ~QZL_HandleBase();
+  QZL_HandleBase& operator=(const QZL_HandleBase& other) {
+    SetBodyPtr(other.m_body);
+    return *this;
+  }
+  QZL_HandleBase& operator=(QZL_HandleBase&& other) noexcept {
+    if (this != &other) {
+      QZL_Body* old = m_body;
+      m_body = other.m_body;
+      other.m_body = nullptr;
+      if (old) old->Release();
+    }
+    return *this;
+  }
+  ~QZL_HandleBase() {
+    if (m_body) m_body->Release();
+  }
 
   // Same body, or bodies that are Equal; a missing body reads as the empty text.
   bool operator==(const QZL_HandleBase& other) const;
@@ -75,8 +108,16 @@ class QZL_HandleBase {
   QZL_Body* Body() const { return m_body; }
 
  protected:
-  explicit QZL_HandleBase(QZL_Body* body);  // retains a non-null body
-  void SetBodyPtr(QZL_Body* body);          // retains the new body, then releases the old one
+  explicit QZL_HandleBase(QZL_Body* body) : m_body(body) {  // retains a non-null body
+    if (m_body) m_body->Retain();
+  }
+  // Retains the new body first: it may be the one that the release would free.
+  void SetBodyPtr(QZL_Body* body) {
+    if (body) body->Retain();
+    QZL_Body* old = m_body;
+    m_body = body;
+    if (old) old->Release();
+  }
 
   QZL_Body* m_body = nullptr;
 };
@@ -114,11 +155,14 @@ class QZL_String : public QZL_HandleQZL_StringRep {
 
   // ---- Reading ----
   // NUL-terminated text; stays valid while the body lives unchanged.
-  const char* Text() const;
-  uint32_t Length() const;
+  const char* Text() const {
+    // Empty bodies are not written to: the shared one may be read by any thread.
+    return Length() ? Rep()->Terminated() : "";
+  }
+  uint32_t Length() const { return Rep() ? Rep()->Length() : 0; }
   bool IsEmpty() const { return Length() == 0; }
   // The byte at pos; NUL at or past the length.
-  char CharAt(uint32_t pos) const;
+  char CharAt(uint32_t pos) const { return pos < Length() ? Rep()->Data()[pos] : '\0'; }
   char operator[](uint32_t pos) const { return CharAt(pos); }
   // <0, 0, >0: bytes over the shorter length, then the shorter text first.
   int Compare(const QZL_String& other) const;
@@ -141,7 +185,20 @@ class QZL_String : public QZL_HandleQZL_StringRep {
   QZL_String& Assign(char fill, uint32_t count);
   QZL_String& Append(const QZL_String& other);
   QZL_String& Append(const char* text, uint32_t length = npos);
-  QZL_String& Append(char c);
+  QZL_String& Append(char c) {
+    QZL_StringRep* rep = Rep();
+    if (rep && rep->IsOwnedOnce()) {
+      // The common case: room in a body of our own. The length is read once: the byte written
+      // could otherwise be taken to change it.
+      const uint32_t n = rep->Length();
+      if (n + 1 < rep->Capacity()) {
+        rep->SetLength(n + 1);
+        rep->Data()[n] = c;
+        return *this;
+      }
+    }
+    return AppendGrowing(c);
+  }
   QZL_String& Append(uint32_t count, char c);
   QZL_String& operator+=(const QZL_String& other) { return Append(other); }
   QZL_String& operator+=(const char* text) { return Append(text); }
@@ -177,14 +234,20 @@ class QZL_String : public QZL_HandleQZL_StringRep {
   std::istream& ReadLine(std::istream& in, char delimiter = '\n');
 
  private:
+  QZL_String& AppendGrowing(char c);
   // Puts `count` bytes of `source` (or `count` copies of `fill` when source is null) in place of
   // the range [pos, pos + length).
   void Splice(uint32_t pos, uint32_t length, const char* source, uint32_t count, char fill = 0);
 };
 
 QZL_String operator+(const QZL_String& a, const QZL_String& b);
-// As handle equality; a missing body reads as the empty text.
-bool operator==(const QZL_String& a, const QZL_String& b);
+// As handle equality; a missing body reads as the empty text. Both bodies are string bodies: the
+// bytes are compared without the virtual Equal.
+inline bool operator==(const QZL_String& a, const QZL_String& b) {
+  if (a.Rep() == b.Rep()) return true;
+  const uint32_t n = a.Length();
+  return n == b.Length() && (n == 0 || std::memcmp(a.Rep()->Data(), b.Rep()->Data(), n) == 0);
+}
 inline bool operator<(const QZL_String& a, const QZL_String& b) { return a.Compare(b) < 0; }
 std::ostream& operator<<(std::ostream& out, const QZL_String& s);
 std::istream& operator>>(std::istream& in, QZL_String& s);

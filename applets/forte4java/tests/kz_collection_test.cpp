@@ -2,6 +2,8 @@
 
 #include <deque>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -205,6 +207,34 @@ TEST(KZDynamicCollection, AnElementInsertedFromItselfSurvivesTheMove) {
   EXPECT_EQ(Contents(c), "B,B,A,B");
 }
 
+// A string body that counts the bodies alive.
+struct CountedRep : QZL_StringRep {
+  static inline int alive = 0;
+  explicit CountedRep(const std::string& text) : QZL_StringRep(static_cast<uint32_t>(text.size()), 0, text.c_str()) {
+    ++alive;
+  }
+  ~CountedRep() override { --alive; }
+};
+
+QZL_String Counted(const std::string& text) {
+  QZL_String s;
+  s.SetBody(new CountedRep(text));
+  return s;
+}
+
+// Every body that a slot holds is counted once for each slot that holds it and once more when the
+// model holds it: moves of the storage change no count.
+::testing::AssertionResult CountsMatchSlots(const Collection& c, const std::deque<QZL_String>& model) {
+  std::map<const QZL_Body*, int32_t> holders;
+  for (const QZL_String& s : model) holders[s.Rep()] = 1;
+  for (uint32_t slot = 1; slot <= c.SlotCount(); ++slot)
+    if (const QZL_Body* body = c.Slot(slot).Body()) ++holders[body];
+  for (const auto& [body, expected] : holders)
+    if (body->Count() != expected)
+      return ::testing::AssertionFailure() << "a body counted " << body->Count() << " is held " << expected << " times";
+  return ::testing::AssertionSuccess();
+}
+
 // Many random operations against std::deque; the seed is fixed and printed.
 TEST(KZDynamicCollection, MatchesDequeOverRandomOperations) {
   const uint32_t seed = 20240611;
@@ -213,64 +243,69 @@ TEST(KZDynamicCollection, MatchesDequeOverRandomOperations) {
   std::mt19937 rng(seed);
   for (const uint32_t chunk : {1u, 3u, 32u}) {
     SCOPED_TRACE("chunk size " + std::to_string(chunk) + ", seed " + std::to_string(seed));
-    Collection c(chunk);
-    std::deque<std::string> model;
+    auto c = std::make_unique<Collection>(chunk);
+    std::deque<QZL_String> model;
     int next = 0;
     for (int step = 0; step < 20000; ++step) {
       const uint32_t n = static_cast<uint32_t>(model.size());
-      const std::string item = std::to_string(next++);
-      const QZL_String text(item.c_str());
+      QZL_String item = Counted(std::to_string(next++));
+      const QZL_String& text = item;
       // Leans toward growing while small and toward shrinking while large.
       const int op = static_cast<int>(rng() % 8);
       const bool grow = n == 0 || (rng() % 200) > n;
       const uint32_t i = n ? static_cast<uint32_t>(rng() % n) : 0;
       std::string what;
       if (grow && op < 2) {
-        c.Insert(text);
+        c->Insert(text);
         model.push_front(item);
         what = "Insert front";
       } else if (grow && op < 4) {
-        c.Append(text);
+        c->Append(text);
         model.push_back(item);
         what = "Append back";
       } else if (grow && op < 6 && n) {
-        c.Insert(text, i);
+        c->Insert(text, i);
         model.insert(model.begin() + i, item);
         what = "Insert at " + std::to_string(i);
       } else if (grow && n) {
-        c.Append(text, i);
+        c->Append(text, i);
         model.insert(model.begin() + i + 1, item);
         what = "Append after " + std::to_string(i);
       } else if (!grow && op == 0) {
-        c.Replace(i, text);
+        c->Replace(i, text);
         model[i] = item;
         what = "Replace " + std::to_string(i);
       } else if (!grow) {
-        c.Remove(i);
+        c->Remove(i);
         model.erase(model.begin() + i);
         what = "Remove " + std::to_string(i);
       } else {
         continue;
       }
-      ASSERT_EQ(c.Length(), model.size()) << "step " << step << ": " << what;
-      ASSERT_EQ(c.SlotCount(), c.ChunkCount() * chunk);
-      ASSERT_LE(c.Length(), c.SlotCount());
+      item = QZL_String();  // only the collection and the model hold it now
+      ASSERT_EQ(c->Length(), model.size()) << "step " << step << ": " << what;
+      ASSERT_EQ(c->SlotCount(), c->ChunkCount() * chunk);
+      ASSERT_LE(c->Length(), c->SlotCount());
       if (what.rfind("Remove", 0) == 0) {
-        ASSERT_EQ(c.ChunkCount(), (c.Length() + chunk - 1) / chunk) << "step " << step << ": storage shrinks";
+        ASSERT_EQ(c->ChunkCount(), (c->Length() + chunk - 1) / chunk) << "step " << step << ": storage shrinks";
       }
       for (uint32_t k = 0; k < model.size(); ++k)
-        ASSERT_EQ(At(c, k), model[k]) << "step " << step << " (" << what << "), index " << k;
+        ASSERT_EQ((*c)[k].Body(), model[k].Rep()) << "step " << step << " (" << what << "), index " << k;
+      ASSERT_TRUE(CountsMatchSlots(*c, model)) << "step " << step << " (" << what << ")";
       if (!model.empty()) {
-        ASSERT_EQ(QZL_String(c.First()).Text(), model.front());
-        ASSERT_EQ(QZL_String(c.Last()).Text(), model.back());
+        ASSERT_EQ(c->First().Body(), model.front().Rep());
+        ASSERT_EQ(c->Last().Body(), model.back().Rep());
         const uint32_t probe = static_cast<uint32_t>(rng() % model.size());
-        ASSERT_EQ(c.Location(QZL_String(model[probe].c_str())), probe);
+        ASSERT_EQ(c->Location(QZL_String(model[probe].Text())), probe);
       }
       if (step % 1000 == 0) {
-        const Collection copy(c);
-        ASSERT_TRUE(copy == c) << "step " << step;
+        const Collection copy(*c);
+        ASSERT_TRUE(copy == *c) << "step " << step;
       }
     }
+    c.reset();
+    model.clear();
+    EXPECT_EQ(CountedRep::alive, 0) << "bodies leaked or freed twice";
   }
 }
 

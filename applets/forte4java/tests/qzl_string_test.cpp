@@ -124,9 +124,18 @@ TEST(QZLString, ChangingASharedBodyCopiesItFirst) {
   EXPECT_EQ(a.Rep()->Capacity(), QZL_StringRep::GrowthCapacity(5, 11));
 
   QZL_String c(b);
-  c.SetAt(0, 'j');
-  EXPECT_STREQ(c.Text(), "jello");
+  c.SetAt(1, 'u');
+  EXPECT_NE(c.Rep(), b.Rep());
+  EXPECT_STREQ(c.Text(), "hullo");
   EXPECT_STREQ(b.Text(), "hello");
+  EXPECT_EQ(RefCount(b), 1);
+  EXPECT_EQ(c.Rep()->Length(), 5u);
+  EXPECT_EQ(c.Rep()->Capacity(), QZL_StringRep::GrowthCapacity(1, 5)) << "one byte kept before the change";
+  QZL_StringRep* own = c.Rep();
+  c.SetAt(0, 'c');
+  c.SetAt(5, '!');  // at the length: appends
+  EXPECT_EQ(c.Rep(), own) << "an unshared body is changed in place";
+  EXPECT_STREQ(c.Text(), "cullo!");
 }
 
 TEST(QZLString, AnUnsharedBodyChangesInPlaceWhileItFits) {
