@@ -32,13 +32,30 @@ void Deliver(void* context, const char* text, int32_t kind) {
 
 }  // namespace
 
+template <int Index>
+void QZL_ImsgCollector::Route(void* context, const char* text) {
+  auto* collector = static_cast<QZL_ImsgCollector*>(context);
+  if (std::this_thread::get_id() != collector->m_owner) {
+    collector->m_saved[Index](collector->m_savedContext, text);
+  } else if (Index < 2) {
+    RedirectKind0(context, text);
+  } else if (Index < 6) {
+    RedirectKind4(context, text);
+  } else {
+    RedirectKind6(context, text);
+  }
+}
+
 QZL_ImsgCollector::QZL_ImsgCollector() : m_messages(32) {
   Reset();
   imsg_get_redirect_procs(kKinds, m_saved, &m_savedContext);
   for (int32_t i = 0; i < kKinds; ++i) m_installed[i] = m_saved[i];
-  m_installed[IMSG_OUTPUT] = m_installed[IMSG_ERROR] = &RedirectKind0;
-  m_installed[IMSG_WARNING] = m_installed[IMSG_NOTE] = &RedirectKind4;
-  m_installed[IMSG_VERBOSE] = m_installed[IMSG_FATAL] = &RedirectKind6;
+  m_installed[IMSG_OUTPUT] = &Route<IMSG_OUTPUT>;
+  m_installed[IMSG_ERROR] = &Route<IMSG_ERROR>;
+  m_installed[IMSG_WARNING] = &Route<IMSG_WARNING>;
+  m_installed[IMSG_NOTE] = &Route<IMSG_NOTE>;
+  m_installed[IMSG_VERBOSE] = &Route<IMSG_VERBOSE>;
+  m_installed[IMSG_FATAL] = &Route<IMSG_FATAL>;
   imsg_set_redirect_procs(m_installed, kKinds, this);
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QZL_ImsgCollector.h"
@@ -125,6 +127,69 @@ TEST(ImsgCollector, NestedCollectorTakesOverAndGivesBack) {
     EXPECT_EQ(Messages(outer), (std::vector<std::string>{"after", "1"})) << "the outer collector was not given back";
   }
   ExpectInForce(outside);
+}
+
+// Procedures that count what reaches them, by index, from any thread.
+struct CountingOutside {
+  std::array<std::atomic<int>, IMSG_NUM_PROCS> counts{};
+  std::array<imsg_proc_t, IMSG_NUM_PROCS> before{};
+  void* before_context = nullptr;
+
+  template <int I>
+  static void proc(void* context, const char*) {
+    static_cast<CountingOutside*>(context)->counts[I].fetch_add(1);
+  }
+  template <int... I>
+  static std::array<imsg_proc_t, IMSG_NUM_PROCS> procs(std::integer_sequence<int, I...>) {
+    return {&proc<I>...};
+  }
+  CountingOutside() {
+    imsg_get_redirect_procs(IMSG_NUM_PROCS, before.data(), &before_context);
+    const auto all = procs(std::make_integer_sequence<int, IMSG_NUM_PROCS>{});
+    imsg_set_redirect_procs(all.data(), IMSG_NUM_PROCS, this);
+  }
+  ~CountingOutside() { imsg_set_redirect_procs(before.data(), IMSG_NUM_PROCS, before_context); }
+  CountingOutside(const CountingOutside&) = delete;
+  CountingOutside& operator=(const CountingOutside&) = delete;
+};
+
+// Other threads print while collectors come and go on this one: a collector takes its own
+// thread's messages only, and the others' messages reach the procedures in force before it.
+TEST(ImsgCollector, TakesOnlyItsOwnThreadsOutputWhileOthersPrint) {
+  CountingOutside outside;
+  constexpr int kPrinters = 3;
+  std::atomic<bool> stop{false};
+  std::atomic<int> started{0};
+  std::array<int, kPrinters> printed{};
+  std::vector<std::thread> printers;
+  for (int t = 0; t < kPrinters; ++t) {
+    printers.emplace_back([&, t] {
+      started.fetch_add(1);
+      for (int i = 0; !stop.load() || i == 0; ++i) {
+        imsg_puts(IMSG_ERROR, "other thread");
+        imsg_puts(IMSG_VERBOSE, "other thread");
+        printed[t] += 2;
+      }
+    });
+  }
+  while (started.load() < kPrinters) std::this_thread::yield();
+  bool only_own = true;
+  for (int round = 0; round < 200 && only_own; ++round) {
+    QZL_ImsgCollector collector;
+    for (int k = 0; k < 20; ++k) imsg_puts(k % 2 ? IMSG_OUTPUT : IMSG_WARNING, "own");
+    const std::vector<std::string> messages = Messages(collector);
+    only_own = messages == std::vector<std::string>(20, "own");
+    EXPECT_TRUE(only_own) << "round " << round << ": " << messages.size() << " messages collected";
+    collector.Reset();
+  }
+  stop.store(true);
+  for (std::thread& printer : printers) printer.join();
+  int total = 0;
+  for (int n : printed) total += n;
+  EXPECT_EQ(outside.counts[IMSG_ERROR].load() + outside.counts[IMSG_VERBOSE].load(), total)
+      << "messages of other threads were lost";
+  EXPECT_EQ(outside.counts[IMSG_OUTPUT].load() + outside.counts[IMSG_WARNING].load(), 0)
+      << "the collectors' own messages also reached the procedures outside";
 }
 
 TEST(ImsgCollector, LostOutputUnsetPrintsNothing) {
