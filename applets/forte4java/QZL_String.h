@@ -3,6 +3,7 @@
 // process's multibyte code page (UTF-8); positions and lengths count bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
@@ -43,7 +44,8 @@ class QZL_StringRep : public QZL_Body {
   // The same body with its buffer in the body's own allocation: one allocation per text.
   static QZL_StringRep* Make(uint32_t length, uint32_t requested, const char* source);
   ~QZL_StringRep() override;
-  // Bodies from Make and from new alike go back to the heap unsized.
+  // Bodies from Make and from new alike come from the heap and go back to it unsized.
+  static void* operator new(std::size_t size) { return ::operator new(size); }
   static void operator delete(void* p) { ::operator delete(p); }
 
   bool IsEmpty() const override;
