@@ -80,23 +80,16 @@ const std::string kUtf8Text =
 uint32_t FindIn(const QZL_String& text, const QZL_String& pattern) { return text.Find(pattern); }
 size_t FindIn(const std::string& text, const std::string& pattern) { return text.find(pattern); }
 
+// utf8:0 the ASCII text, utf8:1 the UTF-8 one.
 template <class S>
-void BM_StringFind8Ascii(benchmark::State& state) {
-  const S text(kAsciiText.c_str());
-  const S pattern(kAsciiPattern.c_str());
+void BM_StringFind8(benchmark::State& state) {
+  const bool utf8 = state.range(0) != 0;
+  const S text((utf8 ? kUtf8Text : kAsciiText).c_str());
+  const S pattern((utf8 ? kUtf8Pattern : kAsciiPattern).c_str());
   for (auto _ : state) benchmark::DoNotOptimize(FindIn(text, pattern));
 }
-BENCHMARK(BM_StringFind8Ascii<QZL_String>);
-BENCHMARK(BM_StringFind8Ascii<std::string>);
-
-template <class S>
-void BM_StringFind8Utf8(benchmark::State& state) {
-  const S text(kUtf8Text.c_str());
-  const S pattern(kUtf8Pattern.c_str());
-  for (auto _ : state) benchmark::DoNotOptimize(FindIn(text, pattern));
-}
-BENCHMARK(BM_StringFind8Utf8<QZL_String>);
-BENCHMARK(BM_StringFind8Utf8<std::string>);
+BENCHMARK(BM_StringFind8<QZL_String>)->ArgName("utf8")->Arg(0)->Arg(1);
+BENCHMARK(BM_StringFind8<std::string>)->ArgName("utf8")->Arg(0)->Arg(1);
 
 template <class S>
 void BM_StringEqualDistinct(benchmark::State& state) {
