@@ -1,9 +1,13 @@
 // stagelib.exe {-silent} path_to_pol_element
+#include <memory>
 #include <string>
 
 #include "Module1.h"
+#include "ui/user.h"
 
 int main(int argc, char** argv) {
+  // The program's message boxes are shown at the terminal.
+  ui::set_user(std::make_shared<ui::ConsoleUser>());
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';
