@@ -160,14 +160,49 @@ const char* CCmdRunner::NextLine(CStringList& lines, bool& lineOut) {
   return line;
 }
 
+// Each callback gets a copy of its line: an IDE may call the provider again from the callback,
+// and that call's own delivery changes the queue under the line.
 void CCmdRunner::Flush() {
   while (const char* line = NextOutputLine()) {
-    if (LPCMDLINEPROC callback = m_OutputCallback) callback(line, m_OutputUserValue);
+    if (LPCMDLINEPROC callback = m_OutputCallback) callback(CString(line), m_OutputUserValue);
   }
   while (const char* line = NextErrorLine()) {
-    if (LPCMDLINEPROC callback = m_ErrorCallback) callback(line, m_ErrorUserValue);
+    if (LPCMDLINEPROC callback = m_ErrorCallback) callback(CString(line), m_ErrorUserValue);
   }
   Reset();
+}
+
+namespace {
+
+// The line handed out last was delivered already; the rest moves.
+void MoveQueue(CStringList& from, bool& lineOut, CStringList& to) {
+  if (lineOut && !from.IsEmpty()) from.RemoveHead();
+  lineOut = false;
+  while (!from.IsEmpty()) to.AddTail(from.RemoveHead());
+}
+
+void PutInFront(CStringList& saved, CStringList& queue, bool lineOut) {
+  while (!saved.IsEmpty()) {
+    CString line = saved.RemoveTail();
+    if (lineOut && !queue.IsEmpty())
+      queue.InsertAfter(queue.GetHeadPosition(), line);
+    else
+      queue.AddHead(line);
+  }
+}
+
+}  // namespace
+
+void CCmdRunner::SetAside(CCmdRunnerPending& pending) {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  MoveQueue(m_OutputLines, m_OutputLineOut, pending.m_Output);
+  MoveQueue(m_ErrorLines, m_ErrorLineOut, pending.m_Errors);
+}
+
+void CCmdRunner::PutBack(CCmdRunnerPending& pending) {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  PutInFront(pending.m_Output, m_OutputLines, m_OutputLineOut);
+  PutInFront(pending.m_Errors, m_ErrorLines, m_ErrorLineOut);
 }
 
 void CCmdRunner::Reset() {
@@ -265,6 +300,19 @@ void FlushEngineOutput() {
 void DiscardEngineOutput() {
   CProcessLock lock;
   if (g_CmdRunner) g_CmdRunner->Reset();
+}
+
+void SetAsideEngineOutput(CCmdRunnerPending& pending) {
+  CProcessLock lock;
+  if (g_CmdRunner) g_CmdRunner->SetAside(pending);
+}
+
+// Without a session the lines have nowhere to go.
+void PutBackEngineOutput(CCmdRunnerPending& pending) {
+  CProcessLock lock;
+  if (g_CmdRunner) g_CmdRunner->PutBack(pending);
+  pending.m_Output.RemoveAll();
+  pending.m_Errors.RemoveAll();
 }
 
 int ExecCommandLine(const char* directory, const char* line) {

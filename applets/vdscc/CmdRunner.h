@@ -13,6 +13,12 @@
 // directly. The result is not looked at.
 typedef LONG (*LPCMDLINEPROC)(LPCSTR line, LONG userValue);
 
+// Queued lines set aside while a call nested in another runs, to be given back afterwards.
+struct CCmdRunnerPending {
+  CStringList m_Output;
+  CStringList m_Errors;
+};
+
 class CCmdRunner {
  public:
   // At most this many arguments after the subcommand's slot 0.
@@ -34,6 +40,10 @@ class CCmdRunner {
   const char* NextErrorLine();
   void SuspendErrorCapture();
   void ResumeErrorCapture();
+  // Moves the lines not yet handed out into `pending`, and puts them back in front of what is
+  // queued then.
+  void SetAside(CCmdRunnerPending& pending);
+  void PutBack(CCmdRunnerPending& pending);
 
   LPCMDLINEPROC m_OutputCallback;
   int m_OutputUserValue;
@@ -68,4 +78,6 @@ int SetOutputCallback(LPCMDLINEPROC callback, int userValue);
 int SetErrorCallback(LPCMDLINEPROC callback, int userValue);
 void FlushEngineOutput();
 void DiscardEngineOutput();
+void SetAsideEngineOutput(CCmdRunnerPending& pending);
+void PutBackEngineOutput(CCmdRunnerPending& pending);
 int ExecCommandLine(const char* directory, const char* line);

@@ -68,21 +68,22 @@ CString UuidText(const tbs_uuid_t& uuid) {
   return CString(text);
 }
 
-// The IDE's text-out callback that the runner's lines go to (the runner keeps one route for the
-// process). Its return type differs from the runner's line procedure, so it is called from here
-// rather than bound directly.
-LPTEXTOUTPROC g_EngineTextOut = nullptr;
+// The IDE's text-out callback that the runner's lines go to on this thread (the runner is one
+// for the process; each call routes its delivery to its own server). Its return type differs
+// from the runner's line procedure, so it is called from here rather than bound directly.
+thread_local LPTEXTOUTPROC t_EngineTextOut = nullptr;
+thread_local int t_BindingDepth = 0;
 
 LONG EngineLineOut(LPCSTR line, LONG type) {
-  if (LPTEXTOUTPROC callback = g_EngineTextOut) callback(line, static_cast<DWORD>(type));
+  if (LPTEXTOUTPROC callback = t_EngineTextOut) callback(line, static_cast<DWORD>(type));
   return 0;
 }
 
-// Null routes the output nowhere. Called under the lock.
+// Null routes the output nowhere.
 void RouteEngineOutput(LPTEXTOUTPROC textOutProc) {
-  g_EngineTextOut = textOutProc;
-  SetOutputCallback(textOutProc ? EngineLineOut : nullptr, SCC_MSG_INFO);
-  SetErrorCallback(textOutProc ? EngineLineOut : nullptr, SCC_MSG_ERROR);
+  t_EngineTextOut = textOutProc;
+  SetOutputCallback(EngineLineOut, SCC_MSG_INFO);
+  SetErrorCallback(EngineLineOut, SCC_MSG_ERROR);
 }
 
 }  // namespace
@@ -139,6 +140,32 @@ CSccOpFrame::CSccOpFrame(CVDSccSrvr* srvr, int flags) : m_Srvr(srvr) {
 }
 
 CSccOpFrame::~CSccOpFrame() { --m_Srvr->m_Busy; }
+
+CTextOutBinding::CTextOutBinding(CVDSccSrvr* srvr)
+    : m_Srvr(srvr), m_Previous(t_EngineTextOut), m_Nested(t_BindingDepth > 0) {
+  CProcessLock lock;
+  ++t_BindingDepth;
+  if (m_Nested) SetAsideEngineOutput(m_Pending);
+  if (m_Srvr) RouteEngineOutput(m_Srvr->m_TextOutProc);
+}
+
+CTextOutBinding::~CTextOutBinding() {
+  CProcessLock lock;
+  try {
+    if (m_Srvr) {
+      RouteEngineOutput(m_Srvr->m_TextOutProc);
+      m_Srvr->FlushOutput();
+    } else {
+      DiscardEngineOutput();
+    }
+    if (m_Nested) PutBackEngineOutput(m_Pending);
+  } catch (...) {
+    // Out of memory while delivering: the lines are lost, never misdelivered.
+    DiscardEngineOutput();
+  }
+  RouteEngineOutput(m_Previous);
+  --t_BindingDepth;
+}
 
 // ---- The server ----
 

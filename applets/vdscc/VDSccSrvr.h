@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "CmdRunner.h"
 #include "FileNode.h"
 #include "ProcessLock.h"
 #include "SccSrvr.h"
@@ -165,6 +166,25 @@ class CVDSccSrvr : public CSccSrvr {
   void TraceLine(const char* parameter, const char* text, long code);
   void ReleaseModuleState();
   void RemakeModuleState();
+};
+
+// For the length of one export call, the engine's output goes to the IDE of the call's server,
+// whatever another server opened or closed meanwhile; what is still queued when the call ends
+// reaches that IDE (or nobody, when the server has no callback). A call nested in another (from
+// an IDE callback) sets the outer call's queued lines aside and gives them and the outer binding
+// back when it ends. Bindings are per thread.
+class CTextOutBinding {
+ public:
+  explicit CTextOutBinding(CVDSccSrvr* srvr);
+  ~CTextOutBinding();
+  CTextOutBinding(const CTextOutBinding&) = delete;
+  CTextOutBinding& operator=(const CTextOutBinding&) = delete;
+
+ private:
+  CVDSccSrvr* m_Srvr;
+  LPTEXTOUTPROC m_Previous;
+  bool m_Nested;
+  CCmdRunnerPending m_Pending;
 };
 
 // One message box (OK) with the prefix on its own line, when there is one, and every message the

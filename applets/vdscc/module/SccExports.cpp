@@ -61,16 +61,23 @@ class CModuleStateScope {
 };
 
 enum class Com { Init, None };
+enum class Reentry { Allowed, Refused };
 
-// The guarded call of every forwarding export. Nothing thrown leaves the library.
+// The guarded call of every forwarding export. A null context is no server: refused before
+// anything runs. Nothing thrown leaves the library.
 template <class Operation>
-SCCRTN GuardedCall(LPVOID context, Com com, Operation operation) {
+SCCRTN GuardedCall(LPVOID context, Com com, Reentry reentry, Operation operation) {
+  if (!context) return SCC_E_NONSPECIFICERROR;
   try {
     std::optional<CComInit> comInit;
     if (com == Com::Init) comInit.emplace();
     CSccSrvr* srvr = static_cast<CSccSrvr*>(context);
     CModuleStateScope state(srvr);
-    return operation(srvr, state);
+    // Another call on this server is still running (the IDE called back from inside it): the
+    // query would run inside that call's state and callbacks.
+    if (reentry == Reentry::Refused && !state.Made()) return SCC_OK;
+    CTextOutBinding binding(dynamic_cast<CVDSccSrvr*>(srvr));
+    return operation(srvr);
   } catch (...) {
     return SCC_E_NONSPECIFICERROR;
   }
@@ -78,7 +85,7 @@ SCCRTN GuardedCall(LPVOID context, Com com, Operation operation) {
 
 template <class Operation>
 SCCRTN GuardedCall(LPVOID context, Operation operation) {
-  return GuardedCall(context, Com::Init, [&](CSccSrvr* srvr, CModuleStateScope&) { return operation(srvr); });
+  return GuardedCall(context, Com::Init, Reentry::Allowed, operation);
 }
 
 // The server class for a caller name, compared exactly.
@@ -114,6 +121,7 @@ SCCRTN SccInitialize(LPVOID* ppContext, HWND hWnd, LPCSTR lpCallerName, LPSTR lp
     SCCRTN rc;
     try {
       CModuleStateScope state(srvr);
+      CTextOutBinding binding(dynamic_cast<CVDSccSrvr*>(srvr));
       rc = srvr->Initialize(hWnd, lpCallerName, lpSccName, lpSccCaps, lpAuxPathLabel, pnCheckoutCommentLen,
                             pnCommentLen);
     } catch (...) {
@@ -131,12 +139,14 @@ SCCRTN SccInitialize(LPVOID* ppContext, HWND hWnd, LPCSTR lpCallerName, LPSTR lp
 }
 
 SCCRTN SccUninitialize(LPVOID pContext) {
+  if (!pContext) return SCC_E_NONSPECIFICERROR;
   try {
     CComInit comInit;
     CSccSrvr* srvr = static_cast<CSccSrvr*>(pContext);
     SCCRTN rc;
     {
       CModuleStateScope state(srvr);
+      CTextOutBinding binding(dynamic_cast<CVDSccSrvr*>(srvr));
       rc = srvr->Uninitialize();
     }
     if (rc == SCC_OK) delete srvr;
@@ -155,7 +165,7 @@ SCCRTN SccOpenProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName
 }
 
 SCCRTN SccCloseProject(LPVOID pContext) {
-  return GuardedCall(pContext, Com::None, [](CSccSrvr* s, CModuleStateScope&) { return s->CloseProject(); });
+  return GuardedCall(pContext, Com::None, Reentry::Allowed, [](CSccSrvr* s) { return s->CloseProject(); });
 }
 
 SCCRTN SccCheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
@@ -211,10 +221,7 @@ SCCRTN SccQueryInfo(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, LPLONG lp
 
 SCCRTN SccQueryInfoEx(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, LPLONG lpStatus,
                       QUERYCHANGESFUNC pfnCallback, LPVOID pvCallerData) {
-  return GuardedCall(pContext, Com::Init, [&](CSccSrvr* s, CModuleStateScope& state) -> SCCRTN {
-    // Another call on this server is still running (the IDE called back from inside it): the
-    // query would run inside that call's state and callbacks.
-    if (!state.Made()) return SCC_OK;
+  return GuardedCall(pContext, Com::Init, Reentry::Refused, [&](CSccSrvr* s) {
     return s->QueryInfoEx(nFiles, lpFileNames, lpStatus, pfnCallback, pvCallerData);
   });
 }
@@ -263,9 +270,12 @@ SCCRTN SccSetOption(LPVOID pContext, LONG nOption, LONG dwVal) {
 
 // Runs under the library's own module state only: no COM and not the server's switch.
 SCCRTN ASccExecCmd(LPVOID pContext, LPVOID /*reserved*/, LPCSTR lpDirectory, LPCSTR lpCommandLine) {
+  if (!pContext) return SCC_E_NONSPECIFICERROR;
   try {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    return static_cast<CSccSrvr*>(pContext)->ExecCmd(lpDirectory, lpCommandLine);
+    CSccSrvr* srvr = static_cast<CSccSrvr*>(pContext);
+    CTextOutBinding binding(dynamic_cast<CVDSccSrvr*>(srvr));
+    return srvr->ExecCmd(lpDirectory, lpCommandLine);
   } catch (...) {
     return SCC_E_NONSPECIFICERROR;
   }

@@ -3,15 +3,31 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <utility>
 #include <cstring>
 #include <stdexcept>
 
 namespace scchost {
 namespace {
 
-// The text-out callback carries no caller data: lines go to the client that opened a project last.
-std::atomic<SccClient*> g_text_client{nullptr};
+// The text-out callback carries no caller data, so each client gets a callback of its own: one
+// of a fixed set of functions, each bound to one slot.
+constexpr size_t kTextSlots = 16;
+std::atomic<SccClient*> g_text_slots[kTextSlots];
+
+template <size_t N>
+long SlotTextOut(LPCSTR text, DWORD type) {
+  if (SccClient* client = g_text_slots[N].load()) client->receive_text(text, type);
+  return SCC_OK;
+}
+
+template <size_t... N>
+constexpr std::array<LPTEXTOUTPROC, sizeof...(N)> slot_procs(std::index_sequence<N...>) {
+  return {&SlotTextOut<N>...};
+}
+constexpr std::array<LPTEXTOUTPROC, kTextSlots> kSlotProcs = slot_procs(std::make_index_sequence<kTextSlots>());
 
 std::vector<LPCSTR> c_names(const std::vector<std::string>& files) {
   std::vector<LPCSTR> names;
@@ -51,10 +67,16 @@ std::string message_type_name(DWORD type) {
 }
 
 SccClient::SccClient(const std::string& library_path) {
+  for (size_t i = 0; i < kTextSlots && slot_ < 0; ++i) {
+    SccClient* none = nullptr;
+    if (g_text_slots[i].compare_exchange_strong(none, this)) slot_ = static_cast<int>(i);
+  }
+  if (slot_ < 0) throw std::runtime_error("too many SCC clients in one process");
   // Kept mapped until the process ends, as IDEs keep their provider: what the library keeps in
   // its statics stays reachable.
   module_ = dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!module_) {
+    g_text_slots[slot_].store(nullptr);
     const char* why = dlerror();
     throw std::runtime_error("cannot load " + library_path + ": " + (why ? why : "unknown error"));
   }
@@ -62,8 +84,7 @@ SccClient::SccClient(const std::string& library_path) {
 
 SccClient::~SccClient() {
   if (context_) Uninitialize();
-  SccClient* self = this;
-  g_text_client.compare_exchange_strong(self, nullptr);
+  g_text_slots[slot_].store(nullptr);
   if (module_) dlclose(module_);
 }
 
@@ -76,18 +97,17 @@ F SccClient::fn(const char* name) const {
   return reinterpret_cast<F>(p);
 }
 
-long SccClient::TextOut(LPCSTR text, DWORD type) {
-  SccClient* client = g_text_client.load();
-  if (!client) return SCC_OK;
+void SccClient::receive_text(LPCSTR text, DWORD type) {
   TextLine line{text ? text : "", type};
-  client->lines_.push_back(line);
-  if (client->echo_) {
-    std::fprintf(client->echo_, "[%s] %s\n", message_type_name(type).c_str(), line.text.c_str());
-    std::fflush(client->echo_);
+  lines_.push_back(line);
+  if (echo_) {
+    std::fprintf(echo_, "[%s] %s\n", message_type_name(type).c_str(), line.text.c_str());
+    std::fflush(echo_);
   }
-  if (client->on_text) client->on_text(line);
-  return SCC_OK;
+  if (on_text) on_text(line);
 }
+
+LPTEXTOUTPROC SccClient::text_out_proc() const { return kSlotProcs[static_cast<size_t>(slot_)]; }
 
 long SccClient::GetVersion() { return fn<decltype(&SccGetVersion)>("SccGetVersion")(); }
 
@@ -116,12 +136,11 @@ long SccClient::Uninitialize() {
 }
 
 long SccClient::OpenProject(const std::string& local_path, const std::string& proj_name, long flags) {
-  g_text_client.store(this);
   char user[SCC_USER_LEN + 1] = "user";
   std::vector<char> name = buffer(proj_name, SCC_PRJPATH_LEN + 1);
   std::vector<char> aux = buffer("", SCC_PRJPATH_LEN + 1);
   return fn<decltype(&SccOpenProject)>("SccOpenProject")(context_, nullptr, user, name.data(), local_path.c_str(),
-                                                          aux.data(), "", &SccClient::TextOut, flags);
+                                                          aux.data(), "", text_out_proc(), flags);
 }
 
 long SccClient::CloseProject() { return fn<decltype(&SccCloseProject)>("SccCloseProject")(context_); }

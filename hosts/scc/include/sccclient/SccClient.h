@@ -74,12 +74,14 @@ class SccClient {
   void echo_to(std::FILE* out) { echo_ = out; }
   // Runs for every text line, inside the provider's call (an IDE may call back from there).
   std::function<void(const TextLine&)> on_text;
+  // This client's text-out callback (each client in the process has its own).
+  LPTEXTOUTPROC text_out_proc() const;
+  void receive_text(LPCSTR text, DWORD type);
 
  private:
   template <class F>
   F fn(const char* name) const;
-  static long TextOut(LPCSTR text, DWORD type);
-
+  int slot_ = -1;
   void* module_ = nullptr;
   LPVOID context_ = nullptr;
   std::vector<TextLine> lines_;
