@@ -163,6 +163,8 @@ void add_one(Batch& batch, Store& store, COperationObj& f, const std::string& co
   if (cut == std::string::npos || cut == 0) return batch.fail(f, "the path has no parent folder");
   const std::string parent = path.substr(0, cut);
   const std::string leaf = path.substr(cut + 1);
+  // Nothing is made for a file that is not there: an empty element would reach every view.
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return batch.fail(f, "the file does not exist");
 
   vdstore::Result<vdstore::PathInfo> pinfo = store.describe(parent);
   if (!pinfo) return batch.fail(f, pinfo.message());
