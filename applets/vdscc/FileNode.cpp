@@ -211,6 +211,8 @@ bool CVDFnodeRep::FitsPathBuffer() const {
   return !m_FullPath.IsEmpty() && static_cast<size_t>(m_FullPath.GetLength()) < kPathSize;
 }
 
+bool CVDFnode::FitsPathBuffer() const { return m_Rep && m_Rep->FitsPathBuffer(); }
+
 void CVDFnodeRep::DetectView() {
   m_InView = false;
   m_InSnapshotView = false;

@@ -69,6 +69,8 @@ class CVDFnode {
   void Release();
   int SetPath(const char* path);
 
+  // The path can be worked on: its full path is neither empty nor longer than the buffers allow.
+  bool FitsPathBuffer() const;
   bool IsInView();
   bool RegisterSnapshotView();
   bool IsDirectory();

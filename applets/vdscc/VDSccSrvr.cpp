@@ -1,9 +1,11 @@
 #include "VDSccSrvr.h"
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "ActivityDialogs.h"
@@ -447,29 +449,41 @@ const char* LeafOf(const char* path) {
 // The IDE's "~sak" probe files are never handed to the product.
 bool IsProbe(const char* path) { return std::strncmp(LeafOf(path), "~sak", 4) == 0; }
 
-// The named files into `batch`; a probe file is left out and only takes the status it is given.
-void CollectBatch(LONG nFiles, LPCSTR* fileNames, int probeCheckedOut, CVDFnodeList& batch) {
-  for (LONG i = 0; fileNames && i < nFiles; ++i) {
-    if (!fileNames[i]) continue;
-    CVDFnode node(fileNames[i]);
-    if (IsProbe(fileNames[i]))
-      node.SetStatus(1, probeCheckedOut, probeCheckedOut);
-    else
-      batch.AddTail(node);
-  }
+// The extension of the path's last component in lower case, dot included; empty when none.
+std::string LeafExtension(const char* path) {
+  const char* dot = std::strrchr(LeafOf(path), '.');
+  std::string extension = dot ? dot : "";
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
 }
 
-bool IsVbForm(const char* path) { return std::strstr(path, ".frm") || std::strstr(path, ".ctl"); }
+bool IsVbForm(const char* path) {
+  const std::string extension = LeafExtension(path);
+  return extension == ".frm" || extension == ".ctl";
+}
 
-bool IsVbCompanion(const char* path) { return std::strstr(path, ".frx") || std::strstr(path, ".ctx"); }
-
-CString VbCompanionPath(const char* path) {
-  CString companion(path, static_cast<int>(std::strlen(path)) - 1);
-  companion += "x";
-  return companion;
+bool IsVbCompanion(const char* path) {
+  const std::string extension = LeafExtension(path);
+  return extension == ".frx" || extension == ".ctx";
 }
 
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The path with the given last character, spelt as the file on disk is when it exists.
+CString WithLastCharacter(const char* path, char last) {
+  std::vector<char> changed(path, path + std::strlen(path) + 1);
+  if (changed.size() > 1) changed[changed.size() - 2] = last;
+  if (FileExists(changed.data())) fileutl_get_true_pn(changed.data());
+  return CString(changed.data());
+}
+
+// Form1.frm: Form1.frx; Control.ctl: Control.ctx.
+CString VbCompanionPath(const char* path) { return WithLastCharacter(path, 'x'); }
+
+// Form1.frx: Form1.frm; Control.ctx: Control.ctl.
+CString VbFormPath(const char* companion) {
+  return WithLastCharacter(companion, LeafExtension(companion) == ".frx" ? 'm' : 'l');
+}
 
 // The word the IDE handed back from SccGetCommandOptions replaces the default.
 unsigned OptionWord(unsigned defaultWord, LPVOID optionsIn) {
@@ -593,13 +607,40 @@ void CVDSccSrvr::AddVbCompanions(CVDFnodeList& list) {
   }
 }
 
+// A companion whose form is not in the list, and a file that is not there, stay: they were asked
+// for, and only the product can say what becomes of them.
 void CVDSccSrvr::CopyWithoutVbCompanions(CVDFnodeList& from, CVDFnodeList& to) {
   for (POSITION pos = from.GetHeadPosition(); pos;) {
     CVDFnode& node = from.GetNext(pos);
     const char* path = node.GetFullPath();
-    if (!path || IsVbCompanion(path)) continue;
-    if (!to.Find(node) && FileExists(path)) to.AddTail(node);
+    if (!path) continue;
+    if (IsVbCompanion(path) && from.Find(CVDFnode(VbFormPath(path)))) continue;
+    if (!to.Find(node)) to.AddTail(node);
   }
+}
+
+bool CVDSccSrvr::RefuseUnusable(CVDFnode& node, const char* given) {
+  if (node.FitsPathBuffer()) return false;
+  CString line("Error: the path is too long to be handled; nothing was done with it: ");
+  line += given;
+  SendTextOut(line, SCC_MSG_ERROR);
+  return true;
+}
+
+bool CVDSccSrvr::CollectBatch(LONG nFiles, LPCSTR* fileNames, int probeCheckedOut, CVDFnodeList& batch) {
+  bool all = true;
+  for (LONG i = 0; fileNames && i < nFiles; ++i) {
+    if (!fileNames[i]) continue;
+    CVDFnode node(fileNames[i]);
+    if (IsProbe(fileNames[i])) {
+      node.SetStatus(1, probeCheckedOut, probeCheckedOut);
+    } else if (RefuseUnusable(node, fileNames[i])) {
+      all = false;
+    } else {
+      batch.AddTail(node);
+    }
+  }
+  return all;
 }
 
 SCCRTN CVDSccSrvr::Checkout(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LPCSTR comment, LONG, LPVOID optionsIn) {
@@ -612,7 +653,7 @@ SCCRTN CVDSccSrvr::Checkout(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LPCSTR co
   } else if (nFiles > 0 && fileNames) {
     if (!CheckActivityForFiles(hWnd, fileNames)) return SCC_E_NONSPECIFICERROR;
     CVDFnodeList batch;
-    CollectBatch(nFiles, fileNames, 1, batch);
+    if (!CollectBatch(nFiles, fileNames, 1, batch)) result = SCC_E_NONSPECIFICERROR;
     if (m_CallerName == kVbCaller) AddVbCompanions(batch);
     if (!batch.Checkout(comment, word)) result = SCC_E_NONSPECIFICERROR;
   }
@@ -630,7 +671,7 @@ SCCRTN CVDSccSrvr::Uncheckout(HWND, LONG nFiles, LPCSTR* fileNames, LONG, LPVOID
     result = SCC_E_PROJNOTOPEN;
   } else {
     CVDFnodeList batch;
-    CollectBatch(nFiles, fileNames, 0, batch);
+    if (!CollectBatch(nFiles, fileNames, 0, batch)) result = SCC_E_NONSPECIFICERROR;
     if (m_CallerName == kVbCaller) AddVbCompanions(batch);
     if (!batch.IsEmpty() && !batch.Uncheckout(word)) result = SCC_E_NONSPECIFICERROR;
   }
@@ -649,11 +690,13 @@ SCCRTN CVDSccSrvr::Checkin(HWND, LONG nFiles, LPCSTR* fileNames, LPCSTR comment,
     unsigned word = OptionWord(g_Options.CheckinFlags(), optionsIn);
     if (options & SCC_KEEP_CHECKEDOUT) word |= CSccOptions::kKeepCheckedOut;
     CVDFnodeList batch;
-    CollectBatch(nFiles, fileNames, 0, batch);
+    if (!CollectBatch(nFiles, fileNames, 0, batch)) result = SCC_E_NONSPECIFICERROR;
     if (m_CallerName != kVbCaller) {
       if (!batch.Checkin(comment, word)) result = SCC_E_NONSPECIFICERROR;
     } else {
       // Forms and user controls go in alone, their companions with the rest.
+      CVDFnodeList asked;
+      for (POSITION pos = batch.GetHeadPosition(); pos;) asked.AddTail(batch.GetNext(pos));
       AddVbCompanions(batch);
       CVDFnodeList main, rest;
       CopyWithoutVbCompanions(batch, main);
@@ -674,7 +717,17 @@ SCCRTN CVDSccSrvr::Checkin(HWND, LONG nFiles, LPCSTR* fileNames, LPCSTR comment,
         CVDFnode companion(companionPath);
         if (!main.Find(companion) && FileExists(companionPath)) rest.AddTail(companion);
       }
-      if (!rest.IsEmpty() && !rest.Checkin(comment, word)) result = SCC_E_NONSPECIFICERROR;
+      // A companion that joined on its own is not what the IDE asked for: its failure (the
+      // product shows it) fails the call only when an asked-for file stayed out.
+      if (!rest.IsEmpty() && !rest.Checkin(comment, word)) {
+        for (POSITION pos = rest.GetHeadPosition(); pos;) {
+          CVDFnode& node = rest.GetNext(pos);
+          const char* path = node.GetFullPath();
+          if (!asked.Find(node) || !path) continue;
+          node.Invalidate();
+          if (!FileExists(path) || node.IsCheckedOut()) result = SCC_E_NONSPECIFICERROR;
+        }
+      }
     }
   }
   FlushOutput();
@@ -700,10 +753,15 @@ SCCRTN CVDSccSrvr::AddFilesToSourceControl(HWND hWnd, LONG nFiles, LPCSTR* fileN
   if (nFiles > 0 && !CheckActivityForFiles(hWnd, fileNames)) return SCC_E_NONSPECIFICERROR;
 
   CVDFnodeList batch;
+  bool refused = false;
   for (LONG i = 0; i < nFiles; ++i) {
     if (!fileNames[i]) continue;
     CVDFnode node(fileNames[i]);
     if (node.IsControlled()) continue;
+    if (RefuseUnusable(node, fileNames[i])) {
+      refused = true;
+      continue;
+    }
     if (vsScc && IsProbe(fileNames[i])) {
       if (!m_SakFiles.Find(node)) {
         m_SakFiles.AddTail(node);
@@ -724,15 +782,17 @@ SCCRTN CVDSccSrvr::AddFilesToSourceControl(HWND hWnd, LONG nFiles, LPCSTR* fileN
     }
     batch.AddTail(node);
   }
-  if (batch.IsEmpty()) {
+  if (batch.IsEmpty() && !refused) {
     Trace("Leaving AddFilesToSourceControl", SCC_OK);
     return SCC_OK;
   }
   if (m_CallerName == kVbCaller) AddVbCompanions(batch);
-  SCCRTN result = SCC_OK;
-  if (!batch.AddToSourceControl(comment, word, vsScc ? 1 : 0)) result = SCC_E_NONSPECIFICERROR;
-  if (checkbench && !batch.Checkin(comment, g_Options.CheckinFlags() | CSccOptions::kIdentical))
-    result = SCC_E_NONSPECIFICERROR;
+  SCCRTN result = refused ? SCC_E_NONSPECIFICERROR : SCC_OK;
+  if (!batch.IsEmpty()) {
+    if (!batch.AddToSourceControl(comment, word, vsScc ? 1 : 0)) result = SCC_E_NONSPECIFICERROR;
+    if (checkbench && !batch.Checkin(comment, g_Options.CheckinFlags() | CSccOptions::kIdentical))
+      result = SCC_E_NONSPECIFICERROR;
+  }
   FlushOutput();
   Trace("Leaving AddFilesToSourceControl", result);
   return result;

@@ -143,7 +143,12 @@ class CVDSccSrvr : public CSccSrvr {
   int CheckActivityForFiles(HWND hWnd, LPCSTR* fileNames);
   // Visual Basic forms and user controls bring their binary companions (.frx, .ctx).
   void AddVbCompanions(CVDFnodeList& list);
+  // Every entry but the companions whose form is in the list, each once.
   void CopyWithoutVbCompanions(CVDFnodeList& from, CVDFnodeList& to);
+  // The named files as nodes in `batch`; a "~sak" probe only takes the status given, and a path
+  // that no node can hold is refused with an error line. False when a path was refused.
+  bool CollectBatch(LONG nFiles, LPCSTR* fileNames, int probeCheckedOut, CVDFnodeList& batch);
+  bool RefuseUnusable(CVDFnode& node, const char* given);
 
   CVDFnodeList m_SakFiles;
   CString m_CallerName;

@@ -405,3 +405,96 @@ TEST_F(CheckoutThroughHost, ProcessIsRegisteredWhileEachOperationRunsAndNotAfter
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Files that are not there, companions on their own, paths too long ----
+
+TEST_F(CheckoutThroughHost, AddOfAMissingFileAddsTheOthersAndMakesNothingForIt) {
+  const std::string missing = "M:\\dev\\src\\dir\\missing.c";
+  MakePrivateFile(kNew, "new\n");
+  SccClient& c = Open();
+  ExpectErrorBox("the file does not exist");
+  EXPECT_EQ(c.Add({missing, kNew}, "two files"), SCC_E_NONSPECIFICERROR);
+  EXPECT_TRUE(Describe(kNew).element) << "the other file of the batch is added";
+  EXPECT_FALSE(Describe(missing).element) << "an element was made for a file that is not there";
+  EXPECT_FALSE(Exists(missing));
+}
+
+TEST_F(CheckoutThroughHost, VisualBasicCompanionsAreKnownByTheirExtensionInAnyCase) {
+  const std::string frm = "M:\\dev\\src\\dir\\Form4.FRM";
+  const std::string frx = "M:\\dev\\src\\dir\\form4.Frx";  // as on disk
+  const std::string lone = "M:\\dev\\src\\dir\\Form1.frx";
+  const std::string ctxt = "M:\\dev\\src\\dir\\data.ctxt";
+  ASSERT_TRUE(store->add_files("src", {{"dir\\Form4.FRM", "f\n"}, {"dir\\form4.Frx", "fx\n"},
+                                       {"dir\\Form1.frx", "x\n"}, {"dir\\data.ctxt", "d\n"}})
+                  .ok());
+  SccClient& c = Open("Microsoft Visual Basic");
+  ASSERT_EQ(c.Checkout({frm}, "upper-case form"), SCC_OK);
+  EXPECT_TRUE(Describe(frx).checked_out) << "the companion goes with its form whatever the case";
+
+  ASSERT_EQ(c.Checkout({lone, ctxt}, "on their own"), SCC_OK);
+  WriteFile(lone, "x v2\n");
+  WriteFile(ctxt, "d v2\n");
+  EXPECT_EQ(c.Checkin({lone, ctxt}, "in"), SCC_OK);
+  for (const std::string& p : {lone, ctxt}) {
+    EXPECT_FALSE(Describe(p).checked_out) << p << " stayed checked out";
+    EXPECT_EQ(Versions(p).size(), 3u) << p;
+  }
+  WriteFile(frm, "f v2\n");
+  WriteFile(frx, "fx v2\n");
+  EXPECT_EQ(c.Checkin({frm}, "form in"), SCC_OK);
+  EXPECT_FALSE(Describe(frm).checked_out);
+  EXPECT_FALSE(Describe(frx).checked_out) << "the companion goes in with its form";
+}
+
+TEST_F(CheckoutThroughHost, VisualBasicCheckinFailsOnlyForAnAskedForFile) {
+  const std::string frm = "M:\\dev\\src\\dir\\Form5.frm";
+  const std::string frx = "M:\\dev\\src\\dir\\Form5.frx";
+  const std::string missing = "M:\\dev\\src\\dir\\gone.c";
+  ASSERT_TRUE(store->add_files("src", {{"dir\\Form5.frm", "f\n"}, {"dir\\Form5.frx", "fx\n"}}).ok());
+  SccClient& c = Open("Microsoft Visual Basic");
+  // The form alone is checked out; its companion joins the check-in and cannot go in.
+  ASSERT_TRUE(store->checkout(frm).ok());
+  WriteFile(frm, "f v2\n");
+  ExpectErrorBox(frx);
+  EXPECT_EQ(c.Checkin({frm}, "form only"), SCC_OK) << "only the companion, which was not asked for, failed";
+  EXPECT_FALSE(Describe(frm).checked_out);
+
+  ASSERT_EQ(c.Checkout({kA}, "a"), SCC_OK);
+  WriteFile(kA, "a v2\n");
+  ExpectErrorBox(missing);
+  EXPECT_EQ(c.Checkin({kA, missing}, "one is missing"), SCC_E_NONSPECIFICERROR);
+  EXPECT_FALSE(Describe(kA).checked_out) << "the file that is there goes in";
+}
+
+TEST_F(CheckoutThroughHost, APathTooLongForTheNodesIsRefusedWithAnErrorLine) {
+  const std::string longPath = "M:\\dev\\src\\dir\\" + std::string(1100, 'x') + ".c";
+  for (const char* caller : {"Microsoft Visual Basic", "Microsoft Visual Studio"}) {
+    SCOPED_TRACE(caller);
+    SccClient& c = Open(caller);
+    struct Op {
+      const char* name;
+      std::function<long()> run;
+    } ops[] = {
+        {"checkout", [&] { return c.Checkout({longPath}, "x"); }},
+        {"uncheckout", [&] { return c.Uncheckout({longPath}); }},
+        {"checkin", [&] { return c.Checkin({longPath}, "x"); }},
+        {"add", [&] { return c.Add({longPath}, "x"); }},
+        {"checkout with a good file", [&] { return c.Checkout({kA, longPath}, "x"); }},
+    };
+    for (const Op& op : ops) {
+      c.clear_lines();
+      EXPECT_EQ(op.run(), SCC_E_NONSPECIFICERROR) << op.name;
+      EXPECT_TRUE(IdeGotLine("the path is too long to be handled; nothing was done with it: " + longPath,
+                             SCC_MSG_ERROR))
+          << op.name;
+    }
+    EXPECT_TRUE(Describe(kA).checked_out) << "the good file of the batch is done";
+    ASSERT_EQ(c.Uncheckout({kA}), SCC_OK);
+    EXPECT_EQ(Versions("M:\\dev\\src\\dir").size(), 2u) << "no element was made";
+    client.reset();
+  }
+}
+
+}  // namespace
