@@ -345,7 +345,7 @@ TEST_F(PBData, ValuesThatCannotBePassedStartNothing) {
 TEST_F(PBData, AToolThatCannotBeStartedGivesNoExitCodeAndTheSystemsText) {
   ASSERT_TRUE(SetEnvironmentVariableA("PATH", "C:\\nowhere"));
   setenv("PATH", "/nonexistent", 1);
-  ExpectErrorBox("");
+  ExpectErrorBox("The system cannot find the file specified.");
   EXPECT_EQ(srvr.RunPbImport("objcount \"x.pbl\""), -1);
   srvr.m_MessageCallback = nullptr;
   EXPECT_EQ(srvr.RunPbImport("objcount \"x.pbl\""), -1) << "without a callback nothing is shown";
