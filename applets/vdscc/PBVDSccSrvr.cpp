@@ -40,6 +40,23 @@ bool EndsWithNoCase(const CString& text, const char* tail) {
 
 }  // namespace
 
+// Only the object's own line goes; every other line stays as it was, whatever its length.
+std::string ListWithoutObject(std::string_view content, std::string_view objectName) {
+  std::string kept;
+  size_t pos = 0;
+  while (pos < content.size()) {
+    size_t lf = content.find('\n', pos);
+    size_t end = lf == std::string_view::npos ? content.size() : lf + 1;
+    std::string_view line = content.substr(pos, end - pos);
+    std::string_view name = line;
+    if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
+    if (!name.empty() && name.back() == '\r') name.remove_suffix(1);
+    if (!win::iequals(name, objectName)) kept.append(line);
+    pos = end;
+  }
+  return kept;
+}
+
 // ---- The import tool ----
 
 CPbSrvr::CPbSrvr() : m_Version(0.0), m_MessageCallback(nullptr), m_CallbackData(0) {}
@@ -350,19 +367,7 @@ BOOL CPBVDSccSrvr::RemoveFromListFile(LPCSTR listPath, LPCSTR objectName) {
     ShowMessage(message, listPath);
     return FALSE;
   }
-  // Only the object's own line goes; every other line stays as it was, whatever its length.
-  std::string kept;
-  size_t pos = 0;
-  while (pos < content.size()) {
-    size_t lf = content.find('\n', pos);
-    size_t end = lf == std::string::npos ? content.size() : lf + 1;
-    std::string_view line(content.data() + pos, end - pos);
-    std::string_view name = line;
-    if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
-    if (!name.empty() && name.back() == '\r') name.remove_suffix(1);
-    if (!win::iequals(name, objectName ? objectName : "")) kept.append(line);
-    pos = end;
-  }
+  const std::string kept = ListWithoutObject(content, objectName ? objectName : "");
   bool written = std::fwrite(kept.data(), 1, kept.size(), temp) == kept.size();
   written = std::fclose(temp) == 0 && written;
   if (!written) {

@@ -1,6 +1,9 @@
 // The server of the "PowerBuilder" caller.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "VDSccSrvr.h"
 
 // The PowerBuilder context of a server, and the runs of the import tool.
@@ -65,6 +68,10 @@ class CPBVDSccSrvr : public CVDSccSrvr, public CPbSrvr {
   BOOL SetLibraryAttribute(UINT commentId, LPCSTR name, const CString& value, LPCSTR libraryPath,
                            LPCSTR directory);
 };
+
+// An object list's text without the lines that name the object (a CR before the line feed is no
+// part of the name); every other line stays as it was.
+std::string ListWithoutObject(std::string_view content, std::string_view objectName);
 
 // The PowerBuilder server that ran Initialize last.
 extern CPBVDSccSrvr* g_PBSrvr;
