@@ -1,0 +1,221 @@
+// officehost: Word, Excel or PowerPoint as its COM add-ins see it, driven from the command line.
+//
+//   officehost word|excel|powerpoint [--answer <answer>]... [command...]
+//   officehost register|unregister <library>   (as regsvr32: DllRegisterServer / DllUnregisterServer)
+//
+// The host starts as Office does (templates of Word's start-up folder, then every add-in of the
+// host's Addins key with load behaviour 3), runs the commands, and quits. Without commands it
+// reads them from its prompt. With --answer the prompts are answered from that list (ok,
+// cancel, yes, no, a path for a file dialog, "check:<id>,ok" for a form), an exhausted list
+// cancelling; otherwise the person at the terminal answers them.
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <sstream>
+
+#include "office/host.h"
+#include "ui/winui.h"
+#include "win/winmodule.h"
+
+namespace {
+
+const char* kHelp =
+    "commands:\n"
+    "  open <path>          open a document\n"
+    "  new                  a new document\n"
+    "  edit <text>          replace the active document's text\n"
+    "  save                 save the active document\n"
+    "  close                close the active document\n"
+    "  click <caption>      click a menu command (with or without its '&')\n"
+    "  menu                 the add-ins' menus with their commands' states\n"
+    "  caption              the active window's caption\n"
+    "  load <progid>        load a COM add-in while the host runs\n"
+    "  unload <progid>      unload it\n"
+    "  help, quit\n";
+
+class AnswerUser : public ui::User {
+ public:
+  explicit AnswerUser(std::deque<std::string> answers) : answers_(std::move(answers)) {}
+
+  ui::Answer ask(const ui::Prompt& prompt) override {
+    std::printf("[prompt] %s\n", prompt.describe().c_str());
+    const std::string a = next();
+    ui::Answer answer;
+    if (prompt.kind == ui::PromptKind::FileOpen || prompt.kind == ui::PromptKind::FileSave ||
+        prompt.kind == ui::PromptKind::FolderBrowser) {
+      answer.ok = !a.empty() && a != "cancel";
+      if (answer.ok) answer.path = a;
+    } else if (prompt.kind == ui::PromptKind::MessageBox) {
+      answer.button = ui::default_message_answer(prompt.style);
+      for (int id : ui::message_buttons(prompt.style))
+        if (a == ui::button_name(id)) answer.button = id;
+    }
+    std::printf("[answer] %s\n", a.empty() ? "(none: cancel)" : a.c_str());
+    return answer;
+  }
+
+  void drive(ui::DialogSurface& surface) override {
+    std::printf("[form] %s\n", surface.prompt().describe().c_str());
+    const std::string a = next();
+    std::stringstream steps(a);
+    std::string step;
+    while (std::getline(steps, step, ',')) {
+      if (step.rfind("check:", 0) == 0)
+        surface.set_check(std::atoi(step.c_str() + 6), 1);
+      else
+        surface.press(step == "ok" ? IDOK : IDCANCEL);
+    }
+    if (!surface.closed()) surface.press(IDCANCEL);
+    std::printf("[answer] %s\n", a.empty() ? "(none: cancel)" : a.c_str());
+  }
+
+ private:
+  std::string next() {
+    if (answers_.empty()) return {};
+    std::string a = answers_.front();
+    answers_.pop_front();
+    return a;
+  }
+  std::deque<std::string> answers_;
+};
+
+void print_menus(office::Application& app) {
+  for (auto& bar : app.bars())
+    for (auto& menu : bar->controls()) {
+      if (!menu->sub_bar() || menu->tag.empty()) continue;
+      std::printf("%s > %s%s\n", bar->name().c_str(), menu->caption.c_str(), menu->visible ? "" : " (hidden)");
+      for (auto& c : menu->sub_bar()->controls()) {
+        if (!c->visible) continue;
+        std::printf("  %s%s [%s]%s\n", c->begin_group ? "| " : "  ", c->caption.c_str(), c->enabled ? "on" : "off",
+                    c->face.empty() ? "" : " (face)");
+      }
+    }
+}
+
+void print_errors(office::Host& host, size_t& shown) {
+  const auto& errors = host.addin_errors();
+  for (; shown < errors.size(); ++shown) std::printf("[add-in error] %s\n", errors[shown].c_str());
+}
+
+// Runs one command; false to end.
+bool run(office::Host& host, const std::string& command, const std::string& arg, size_t& shown) {
+  bool ok = true;
+  if (command == "quit" || command == "exit") return false;
+  if (command == "help") {
+    std::fputs(kHelp, stdout);
+  } else if (command == "open") {
+    ok = static_cast<bool>(host.open(arg));
+  } else if (command == "new") {
+    host.add_new();
+  } else if (command == "edit") {
+    if (auto* doc = host.application().active()) doc->edit(arg);
+    else ok = false;
+  } else if (command == "save") {
+    ok = host.save_active();
+  } else if (command == "close") {
+    ok = host.close_active();
+  } else if (command == "click") {
+    ok = host.click(arg);
+  } else if (command == "menu") {
+    print_menus(host.application());
+  } else if (command == "caption") {
+    if (auto* doc = host.application().active()) std::printf("caption: %s\n", doc->window().caption().c_str());
+    else std::printf("caption: (no window)\n");
+  } else if (command == "load") {
+    ok = host.load_addin(arg);
+  } else if (command == "unload") {
+    ok = host.unload_addin(arg);
+  } else {
+    std::printf("unknown command %s (help lists them)\n", command.c_str());
+    return true;
+  }
+  if (!ok) std::printf("[host] %s failed: %s\n", command.c_str(), host.last_error().c_str());
+  print_errors(host, shown);
+  return true;
+}
+
+}  // namespace
+
+// regsvr32's work: the library registers (or unregisters) itself.
+int register_library(const std::string& verb, const std::string& path) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (!module) {
+    std::fprintf(stderr, "officehost: cannot load %s (error %lu)\n", path.c_str(), static_cast<unsigned long>(GetLastError()));
+    return 1;
+  }
+  const char* entry = verb == "register" ? "DllRegisterServer" : "DllUnregisterServer";
+  FARPROC proc = GetProcAddress(module, entry);
+  if (!proc) {
+    std::fprintf(stderr, "officehost: %s has no %s\n", path.c_str(), entry);
+    return 1;
+  }
+  HRESULT hr = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(proc))();
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "officehost: %s of %s failed (0x%08X)\n", entry, path.c_str(), static_cast<unsigned>(hr));
+    return 1;
+  }
+  std::printf("%s of %s succeeded\n", entry, path.c_str());
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && (std::string(argv[1]) == "register" || std::string(argv[1]) == "unregister"))
+    return register_library(argv[1], argv[2]);
+  if (argc < 2 || !office::app_from_text(argv[1])) {
+    std::fprintf(stderr, "usage: officehost word|excel|powerpoint [--answer <answer>]... [command...]\n%s", kHelp);
+    return 2;
+  }
+  const office::App app = *office::app_from_text(argv[1]);
+  std::deque<std::string> answers;
+  std::vector<std::string> commands;
+  bool scripted = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--answer" && i + 1 < argc) {
+      answers.push_back(argv[++i]);
+      scripted = true;
+    } else if (a == "--scripted") {
+      scripted = true;
+    } else {
+      commands.push_back(a);
+    }
+  }
+  if (scripted)
+    ui::set_user(std::make_shared<AnswerUser>(std::move(answers)));
+  else
+    ui::set_user(std::make_shared<ui::ConsoleUser>());
+
+  com::ScopedInit com_init;
+  int failures = 0;
+  {
+    office::Host host(app);
+    size_t shown = 0;
+    host.start();
+    print_errors(host, shown);
+    if (!commands.empty()) {
+      // "open x click y close": a command word, then its argument when it takes one.
+      for (size_t i = 0; i < commands.size(); ++i) {
+        const std::string& c = commands[i];
+        const bool takes = c == "open" || c == "edit" || c == "click" || c == "load" || c == "unload";
+        std::string arg = takes && i + 1 < commands.size() ? commands[++i] : std::string();
+        std::printf("> %s%s%s\n", c.c_str(), arg.empty() ? "" : " ", arg.c_str());
+        if (!run(host, c, arg, shown)) break;
+      }
+    } else {
+      std::string line;
+      std::printf("%s> ", office::app_key_name(app));
+      std::fflush(stdout);
+      while (std::getline(std::cin, line)) {
+        std::string command = line.substr(0, line.find(' '));
+        std::string arg = line.find(' ') == std::string::npos ? std::string() : line.substr(line.find(' ') + 1);
+        if (!command.empty() && !run(host, command, arg, shown)) break;
+        std::printf("%s> ", office::app_key_name(app));
+        std::fflush(stdout);
+      }
+    }
+    host.quit();
+    print_errors(host, shown);
+    failures = static_cast<int>(host.addin_errors().size());
+  }
+  return failures ? 1 : 0;
+}
