@@ -1,5 +1,7 @@
 #include "testsupport/machine_root.h"
 
+#include "win/hostfile.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,6 +31,8 @@ TempMachineRoot::TempMachineRoot() {
     old_value_ = old;
   }
   setenv(win::kMachineRootVariable, (path_ + "/machine").c_str(), 1);
+  // A test's machine lives as long as the test: its writes need not reach the disk.
+  setenv(win::host::kVolatileMachineVariable, "1", 1);
   if (fs::weakly_canonical(win::machine_root()) == fs::weakly_canonical(win::default_machine_root()))
     throw std::runtime_error("tests refuse to run against the per-user machine root");
   if (!g_root) g_root = this;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace win::host {
 
@@ -64,7 +65,16 @@ std::string temp_path_for(const std::string& path) {
   return folder_of(path) + name;
 }
 
-int write_atomic(const std::string& path, std::string_view content, const AtomicWrite& how) {
+namespace {
+bool volatile_machine() {
+  const char* v = std::getenv(kVolatileMachineVariable);
+  return v && std::string_view(v) == "1";
+}
+}  // namespace
+
+int write_atomic(const std::string& path, std::string_view content, const AtomicWrite& given) {
+  AtomicWrite how = given;
+  if (volatile_machine()) how.durable = false;
   std::string folder = folder_of(path);
   std::string tmp = temp_path_for(path);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -27,6 +27,10 @@ struct AtomicWrite {
 // The temporary file that write_atomic uses for `path` on this thread.
 std::string temp_path_for(const std::string& path);
 
+// Names a machine root that need not survive the machine (a test's, in a temporary folder):
+// when set to 1, durable writes skip their fsync. Children inherit it with the root.
+inline constexpr const char* kVolatileMachineVariable = "VD_MACHINE_VOLATILE";
+
 // Writes beside the file, then renames over it: readers see the old file or the new one, never
 // a part. Returns 0 or an errno value; on failure the old file is untouched.
 int write_atomic(const std::string& path, std::string_view content, const AtomicWrite& how = {});
