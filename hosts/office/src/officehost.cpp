@@ -15,6 +15,7 @@
 
 #include "office/host.h"
 #include "ui/winui.h"
+#include "win/machine.h"
 #include "win/winmodule.h"
 
 namespace {
@@ -97,9 +98,16 @@ void print_errors(office::Host& host, size_t& shown) {
   for (; shown < errors.size(); ++shown) std::printf("[add-in error] %s\n", errors[shown].c_str());
 }
 
+// What the add-ins did that the machine records (programs started, sounds, commands run).
+void print_recorded(size_t from) {
+  auto calls = win::recorded_calls();
+  for (size_t i = from; i < calls.size(); ++i) std::printf("[recorded] %s\n", calls[i].c_str());
+}
+
 // Runs one command; false to end.
 bool run(office::Host& host, const std::string& command, const std::string& arg, size_t& shown) {
   bool ok = true;
+  const size_t recorded = win::recorded_calls().size();
   if (command == "quit" || command == "exit") return false;
   if (command == "help") {
     std::fputs(kHelp, stdout);
@@ -130,6 +138,7 @@ bool run(office::Host& host, const std::string& command, const std::string& arg,
     return true;
   }
   if (!ok) std::printf("[host] %s failed: %s\n", command.c_str(), host.last_error().c_str());
+  print_recorded(recorded);
   print_errors(host, shown);
   return true;
 }
