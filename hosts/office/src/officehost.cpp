@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "office/host.h"
+#include "ui/answer_user.h"
 #include "ui/winui.h"
 #include "win/machine.h"
 #include "win/winmodule.h"
@@ -33,52 +34,6 @@ const char* kHelp =
     "  load <progid>        load a COM add-in while the host runs\n"
     "  unload <progid>      unload it\n"
     "  help, quit\n";
-
-class AnswerUser : public ui::User {
- public:
-  explicit AnswerUser(std::deque<std::string> answers) : answers_(std::move(answers)) {}
-
-  ui::Answer ask(const ui::Prompt& prompt) override {
-    std::printf("[prompt] %s\n", prompt.describe().c_str());
-    const std::string a = next();
-    ui::Answer answer;
-    if (prompt.kind == ui::PromptKind::FileOpen || prompt.kind == ui::PromptKind::FileSave ||
-        prompt.kind == ui::PromptKind::FolderBrowser) {
-      answer.ok = !a.empty() && a != "cancel";
-      if (answer.ok) answer.path = a;
-    } else if (prompt.kind == ui::PromptKind::MessageBox) {
-      answer.button = ui::default_message_answer(prompt.style);
-      for (int id : ui::message_buttons(prompt.style))
-        if (a == ui::button_name(id)) answer.button = id;
-    }
-    std::printf("[answer] %s\n", a.empty() ? "(none: cancel)" : a.c_str());
-    return answer;
-  }
-
-  void drive(ui::DialogSurface& surface) override {
-    std::printf("[form] %s\n", surface.prompt().describe().c_str());
-    const std::string a = next();
-    std::stringstream steps(a);
-    std::string step;
-    while (std::getline(steps, step, ',')) {
-      if (step.rfind("check:", 0) == 0)
-        surface.set_check(std::atoi(step.c_str() + 6), 1);
-      else
-        surface.press(step == "ok" ? IDOK : IDCANCEL);
-    }
-    if (!surface.closed()) surface.press(IDCANCEL);
-    std::printf("[answer] %s\n", a.empty() ? "(none: cancel)" : a.c_str());
-  }
-
- private:
-  std::string next() {
-    if (answers_.empty()) return {};
-    std::string a = answers_.front();
-    answers_.pop_front();
-    return a;
-  }
-  std::deque<std::string> answers_;
-};
 
 void print_menus(office::Application& app) {
   for (auto& bar : app.bars())
@@ -190,7 +145,7 @@ int main(int argc, char** argv) {
     }
   }
   if (scripted)
-    ui::set_user(std::make_shared<AnswerUser>(std::move(answers)));
+    ui::set_user(std::make_shared<ui::AnswerUser>(std::move(answers)));
   else
     ui::set_user(std::make_shared<ui::ConsoleUser>());
 

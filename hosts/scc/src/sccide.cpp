@@ -19,6 +19,7 @@
 #include "sccclient/SccClient.h"
 #include "sccclient/SccNames.h"
 #include "ui/user.h"
+#include "ui/answer_user.h"
 #include "ui/winui.h"
 
 namespace {
@@ -35,54 +36,6 @@ const char* kQuoting =
     "as typed, so paths with blanks need no quotes; a rest of the line that is one quoted group\n"
     "loses its quotes. Backslashes are ordinary characters. On the program's command line each\n"
     "argument is one word; init takes its caller as caller=<name> there.\n";
-
-// Answers prompts from a list given on the command line; an exhausted list cancels.
-class AnswerUser : public ui::User {
- public:
-  explicit AnswerUser(std::deque<std::string> answers) : answers_(std::move(answers)) {}
-
-  ui::Answer ask(const ui::Prompt& prompt) override {
-    if (prompt.kind == ui::PromptKind::MessageBox) {
-      // The whole text: a message box is often the only place a failure is explained.
-      std::printf("[prompt] message box%s%s%s\n", prompt.caption.empty() ? "" : " \"",
-                  prompt.caption.c_str(), prompt.caption.empty() ? "" : "\"");
-      std::istringstream lines(prompt.text);
-      for (std::string line; std::getline(lines, line);) std::printf("    %s\n", line.c_str());
-    } else {
-      std::printf("[prompt] %s\n", prompt.describe().c_str());
-    }
-    const std::string a = next();
-    ui::Answer answer;
-    if (prompt.kind == ui::PromptKind::FolderBrowser || prompt.kind == ui::PromptKind::FileOpen ||
-        prompt.kind == ui::PromptKind::FileSave) {
-      answer.ok = !a.empty() && a != "cancel";
-      if (answer.ok) answer.path = a;
-    } else if (prompt.kind == ui::PromptKind::MessageBox) {
-      answer.button = ui::default_message_answer(prompt.style);
-      for (int id : ui::message_buttons(prompt.style))
-        if (a == ui::button_name(id)) answer.button = id;
-    }
-    std::printf("[answer] %s\n", a.empty() ? "(none: cancel)" : a.c_str());
-    std::fflush(stdout);
-    return answer;
-  }
-
-  void drive(ui::DialogSurface& surface) override {
-    std::printf("[dialog] %s\n", surface.prompt().describe().c_str());
-    const std::string a = next();
-    surface.press(a == "ok" ? IDOK : IDCANCEL);
-    if (!surface.closed()) surface.press(IDCANCEL);
-  }
-
- private:
-  std::string next() {
-    if (answers_.empty()) return {};
-    std::string a = answers_.front();
-    answers_.pop_front();
-    return a;
-  }
-  std::deque<std::string> answers_;
-};
 
 class Ide;
 
@@ -377,7 +330,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (scripted)
-    ui::set_user(std::make_shared<AnswerUser>(std::move(answers)));
+    ui::set_user(std::make_shared<ui::AnswerUser>(std::move(answers)));
   else
     ui::set_user(std::make_shared<ui::ConsoleUser>());
 

@@ -1,0 +1,49 @@
+#include "ui/answer_user.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "ui/winui.h"
+
+namespace ui {
+
+std::string AnswerUser::next() {
+  if (answers_.empty()) return {};
+  std::string a = answers_.front();
+  answers_.pop_front();
+  return a;
+}
+
+Answer AnswerUser::ask(const Prompt& prompt) {
+  std::fprintf(out_, "[prompt] %s\n", prompt.describe().c_str());
+  const std::string a = next();
+  Answer answer;
+  if (prompt.kind == PromptKind::FolderBrowser || prompt.kind == PromptKind::FileOpen ||
+      prompt.kind == PromptKind::FileSave) {
+    answer.ok = !a.empty() && a != "cancel";
+    if (answer.ok) answer.path = a;
+  } else if (prompt.kind == PromptKind::MessageBox) {
+    answer.button = default_message_answer(prompt.style);
+    for (int id : message_buttons(prompt.style))
+      if (a == button_name(id)) answer.button = id;
+  }
+  std::fprintf(out_, "[answer] %s\n", a.empty() ? "(none: cancel)" : a.c_str());
+  return answer;
+}
+
+void AnswerUser::drive(DialogSurface& surface) {
+  std::fprintf(out_, "[dialog] %s\n", surface.prompt().describe().c_str());
+  const std::string a = next();
+  std::stringstream steps(a);
+  std::string step;
+  while (!surface.closed() && std::getline(steps, step, ',')) {
+    if (step.rfind("check:", 0) == 0)
+      surface.set_check(std::atoi(step.c_str() + 6), 1);
+    else
+      surface.press(step == "ok" ? IDOK : IDCANCEL);
+  }
+  if (!surface.closed()) surface.press(IDCANCEL);
+  std::fprintf(out_, "[answer] %s\n", a.empty() ? "(none: cancel)" : a.c_str());
+}
+
+}  // namespace ui
