@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
     office::Host host(app);
     size_t shown = 0;
     host.start();
+    if (!host.last_error().empty()) std::printf("[host] start: %s\n", host.last_error().c_str());
     print_errors(host, shown);
     if (!commands.empty()) {
       // "open x click y close": a command word, then its argument when it takes one.

@@ -373,7 +373,7 @@ TEST_F(CoreTest, AFailingRebindGoesToTheRefreshsCaller) {
   bind(App::Word);
   Vandrel_AppMenuBar();
   open_quiet(private_file(App::Word));
-  popup()->sub_bar()->controls().pop_back();  // no "A&bout Vandrel Integration" to bind to
+  com::Dispatch(popup()->sub_bar()->controls().back().get()).call("Delete");  // no "A&bout ..." to bind to
   state().gCmdCtrl[3] = make_cmd_ctrl();
   EXPECT_EQ(raised([] { RefreshMenuAndWindow("Menu Bar"); }), 5941);
 }

@@ -251,7 +251,7 @@ TEST_F(OfficeTest, ExcelDisconnectionDeletesThePopupAndIgnoresOneAlreadyGone) {
   EXPECT_EQ(popup(), nullptr);
   ASSERT_TRUE(host->load_addin("vdmsoaddin.dsrExcel"));
   ASSERT_NE(popup(), nullptr);
-  popup()->parent()->remove(popup());
+  com::Dispatch(popup()).call("Delete");  // the user deleted it
   ASSERT_TRUE(host->unload_addin("vdmsoaddin.dsrExcel"));
   EXPECT_EQ(addin_errors(), std::vector<std::string>{});
 }
