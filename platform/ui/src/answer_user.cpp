@@ -15,7 +15,15 @@ std::string AnswerUser::next() {
 }
 
 Answer AnswerUser::ask(const Prompt& prompt) {
-  std::fprintf(out_, "[prompt] %s\n", prompt.describe().c_str());
+  if (prompt.kind == PromptKind::MessageBox) {
+    // The whole text: a message box is often the only place a failure is explained.
+    std::fprintf(out_, "[prompt] message box%s%s%s\n", prompt.caption.empty() ? "" : " \"", prompt.caption.c_str(),
+                 prompt.caption.empty() ? "" : "\"");
+    std::istringstream lines(prompt.text);
+    for (std::string line; std::getline(lines, line);) std::fprintf(out_, "    %s\n", line.c_str());
+  } else {
+    std::fprintf(out_, "[prompt] %s\n", prompt.describe().c_str());
+  }
   const std::string a = next();
   Answer answer;
   if (prompt.kind == PromptKind::FolderBrowser || prompt.kind == PromptKind::FileOpen ||
@@ -28,6 +36,7 @@ Answer AnswerUser::ask(const Prompt& prompt) {
       if (a == button_name(id)) answer.button = id;
   }
   std::fprintf(out_, "[answer] %s\n", a.empty() ? "(none: cancel)" : a.c_str());
+  std::fflush(out_);
   return answer;
 }
 
@@ -44,6 +53,7 @@ void AnswerUser::drive(DialogSurface& surface) {
   }
   if (!surface.closed()) surface.press(IDCANCEL);
   std::fprintf(out_, "[answer] %s\n", a.empty() ? "(none: cancel)" : a.c_str());
+  std::fflush(out_);
 }
 
 }  // namespace ui
