@@ -1,7 +1,9 @@
-// The module's own texts; the product's localised resource library, when there is one, is used
-// in their place.
+// The module's own texts and dialog templates; the product's localised resource library, when
+// there is one, is used in their place.
+#include <afxwin.h>
 #include <windows.h>
 
+#include "OptionPages.h"
 #include "PBDialogs.h"
 #include "PBVDSccSrvr.h"
 #include "VDSccSrvr.h"
@@ -9,6 +11,9 @@
 namespace {
 
 const vd_string_resource kStrings[] = {
+    {IDS_OPTIONS_SHEET, "Tolvar Vandrel Options"},
+    {IDS_RESTART_FOR_GET, "You must restart the application before the Get Latest Version menu item will appear."},
+    {IDS_WARNING, "Warning"},
     {IDS_ADDPROJECT_ERROR, "Tolvar Vandrel AddProject Error"},
     {IDS_PROJECT_NOT_IN_VIEW, "Project must be in a view."},
     {IDS_PB_ATTR_PBL, "Library containing the object"},
@@ -20,6 +25,10 @@ const vd_string_resource kStrings[] = {
     {IDS_PB_LIST_FILE_ERROR, "Could not open list file"},
     {IDS_SELECT_VIEW_FOLDER, "Select Tolvar Vandrel View Folder"},
     {IDS_HIJACKED_NOT_SUPPORTED, "This operation is not supported for a hijacked file."},
+    {IDS_COMMAND_OPTIONS, "Options"},
+    {IDS_RAVELLE_NOT_INSTALLED,
+     "Unable to perform this operation in a Ravelle-enabled context.\nRavelle is not installed, or is the wrong "
+     "version."},
     {IDS_RAVELLE_START_WORK_ERROR,
      "Setting \"%1\" as the current activity produced the following Ravelle error:"},
 };
@@ -56,10 +65,72 @@ const AFX_DLGTEMPLATE kPBOptions = AFX_DIALOG_TEMPLATE("PowerBuilder", kPBOption
 const AFX_DLGTEMPLATE kPBLPrompt = AFX_DIALOG_TEMPLATE("Vandrel", kPBLPromptItems);
 const AFX_DLGTEMPLATE kPBLPromptApp = AFX_DIALOG_TEMPLATE("Vandrel", kPBLPromptAppItems);
 
+// Controls in template order; the unreserved boxes are indented under reserved.
+const AFX_DLGITEM kCheckoutItems[] = {
+    {IDC_CO_RESERVED, "check", "&Reserved", 0},
+    {IDC_CO_UNRESERVED, "check", "&Unreserved if already reserved", 0},
+    {IDC_CO_NONMASTERED, "check", "Unreserved, &nonmastered if branch is mastered by another replica", 0},
+    {IDC_CO_PRESERVE_TIME, "check", "&Preserve file modified time on checkout", 0},
+};
+const AFX_DLGITEM kCheckinItems[] = {
+    {IDC_CI_IDENTICAL, "check", "&Checkin even if identical", 0},
+    {IDC_CI_QUERY_COMMENT, "check", "&Query for comment on each file", 0},
+    {IDOK, "button", "OK", 0},
+    {IDCANCEL, "button", "Cancel", 0},
+    {IDC_CI_PRESERVE_TIME, "check", "Preserve file modified time on checkin", 0},
+};
+const AFX_DLGITEM kUncheckoutItems[] = {
+    {IDC_UNCO_KEEP_COPY, "check", "&Save copy of file with '.keep' extension", 0},
+    {IDOK, "button", "OK", 0},
+    {IDCANCEL, "button", "Cancel", 0},
+};
+const AFX_DLGITEM kGeneralItems[] = {
+    {IDC_GEN_POPULATE_LIST, "check", "&Search for new project files", 0},
+    {IDC_GEN_GET_ENABLED, "check", "&Enable the Get Latest Version command on the Source Control menu", 0},
+    {IDC_GEN_NOTE, "static", "Additional Vandrel options are available in the 'Tolvar Vandrel' options folder.",
+     AFX_DLGITEM_HIDDEN},
+};
+const AFX_DLGITEM kOperationsItems[] = {
+    {IDC_STATIC, "static", "Check Out", 0},
+    {IDC_OPS_RESERVED, "check", "&Reserved", 0},
+    {IDC_OPS_UNRESERVED, "check", "&Unreserved if already reserved", 0},
+    {IDC_OPS_NONMASTERED, "check",
+     "Unreserved, &nonmastered if branch is mastered by another replica (Spanmesh only)", 0},
+    {IDC_STATIC, "static", "Undo Checkout", 0},
+    {IDC_OPS_KEEP_COPY, "check", "&Save copy of file with a '.keep' extension", 0},
+    {IDC_STATIC, "static", "Activity", 0},
+    {IDC_OPS_PROMPT_ACTIVITY, "check",
+     "Always &prompt for an activity when working in a view of a Vandrel project", 0},
+    {IDC_STATIC, "static", "Check In", 0},
+    {IDC_OPS_CO_PRESERVE_TIME, "check", "Preserve file modified time on check&out", 0},
+    {IDC_OPS_IDENTICAL, "check", "Checkin even if identical", 0},
+    {IDC_OPS_CI_PRESERVE_TIME, "check", "Preserve file modified time on check&in", 0},
+};
+const AFX_DLGITEM kVsNetOperationsItems[] = {
+    {IDC_STATIC, "static", "Check In", 0},
+    {IDC_OPS_PROMPT_ACTIVITY, "check",
+     "Always &prompt for an activity when working in a view of a Vandrel project", 0},
+    {IDC_STATIC, "static", "Activity", 0},
+    {IDC_OPS_IDENTICAL, "check", "Checkin even if identical", 0},
+};
+
+const AFX_DLGTEMPLATE kCheckout = AFX_DIALOG_TEMPLATE("Vandrel - Checkout", kCheckoutItems);
+const AFX_DLGTEMPLATE kCheckin = AFX_DIALOG_TEMPLATE("Vandrel - Checkin", kCheckinItems);
+const AFX_DLGTEMPLATE kUncheckout = AFX_DIALOG_TEMPLATE("Vandrel - Advanced Undo Checkout Options", kUncheckoutItems);
+const AFX_DLGTEMPLATE kGeneral = AFX_DIALOG_TEMPLATE("General", kGeneralItems);
+const AFX_DLGTEMPLATE kOperations = AFX_DIALOG_TEMPLATE("Operations", kOperationsItems);
+const AFX_DLGTEMPLATE kVsNetOperations = AFX_DIALOG_TEMPLATE("Operations", kVsNetOperationsItems);
+
 const vd_data_resource kDialogs[] = {
     AFX_DIALOG_RESOURCE(IDD_PB_OPTIONS, kPBOptions),
     AFX_DIALOG_RESOURCE(IDD_PBL_PROMPT, kPBLPrompt),
     AFX_DIALOG_RESOURCE(IDD_PBL_PROMPT_APP, kPBLPromptApp),
+    AFX_DIALOG_RESOURCE(IDD_GENERAL_OPTIONS, kGeneral),
+    AFX_DIALOG_RESOURCE(IDD_VSNET_OPERATIONS, kVsNetOperations),
+    AFX_DIALOG_RESOURCE(IDD_CHECKIN_OPTIONS, kCheckin),
+    AFX_DIALOG_RESOURCE(IDD_CHECKOUT_OPTIONS, kCheckout),
+    AFX_DIALOG_RESOURCE(IDD_UNCHECKOUT_OPTIONS, kUncheckout),
+    AFX_DIALOG_RESOURCE(IDD_OPERATIONS, kOperations),
 };
 
 }  // namespace

@@ -188,22 +188,16 @@ void CVDSccSrvr::RemakeModuleState() {
   m_MadeModuleState = 1;
 }
 
-// A switch is made again only where one was held, so that a call that entered without one
-// leaves none behind.
 void CVDSccSrvr::SendTextOut(const char* text, DWORD type) {
   LPTEXTOUTPROC callback = m_TextOutProc;
   if (!callback) return;
-  const bool held = m_ModuleState != nullptr;
-  ReleaseModuleState();
+  CIdeCallbackScope ide(this);
   callback(text, type);
-  if (held) RemakeModuleState();
 }
 
 void CVDSccSrvr::FlushOutput() {
-  const bool held = m_ModuleState != nullptr;
-  ReleaseModuleState();
+  CIdeCallbackScope ide(this);
   FlushEngineOutput();
-  if (held) RemakeModuleState();
 }
 
 // The texts may hold paths: they are appended, never used as a format.
@@ -235,17 +229,6 @@ CVDSccSrvr* CVDSccSrvr::FindOpenServer() {
     if (g_SrvrList[i]->m_ProjState != 0) return g_SrvrList[i];
   }
   return this;
-}
-
-SCCRTN CVDSccSrvr::NotSupported(const char* name, int frameFlags) {
-  CSccOpFrame frame(this, frameFlags);
-  CString text("Entering ");
-  text += name;
-  Trace(text, 0);
-  text = "Leaving ";
-  text += name;
-  Trace(text, SCC_E_OPNOTSUPPORTED);
-  return SCC_E_OPNOTSUPPORTED;
 }
 
 // ---- Initialise and uninitialise ----
@@ -439,6 +422,8 @@ const char kVbCaller[] = "Microsoft Visual Basic";
 const char kVsSccCaller[] = "VsScc";
 const char kCheckbenchCaller[] = "Tolvar Checkbench";
 
+}  // namespace
+
 const char* LeafOf(const char* path) {
   const char* slash = std::strrchr(path, '\\');
   const char* forward = std::strrchr(path, '/');
@@ -446,8 +431,9 @@ const char* LeafOf(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-// The IDE's "~sak" probe files are never handed to the product.
 bool IsProbe(const char* path) { return std::strncmp(LeafOf(path), "~sak", 4) == 0; }
+
+namespace {
 
 // The extension of the path's last component in lower case, dot included; empty when none.
 std::string LeafExtension(const char* path) {
@@ -798,23 +784,8 @@ SCCRTN CVDSccSrvr::AddFilesToSourceControl(HWND hWnd, LONG nFiles, LPCSTR* fileN
   return result;
 }
 
-// ---- Operations built with later work ----
+// ---- In-process command line ----
 
-SCCRTN CVDSccSrvr::Remove(HWND, LONG, LPCSTR*, LPCSTR, LONG, LPVOID) { return NotSupported("Remove"); }
-SCCRTN CVDSccSrvr::Get(HWND, LONG, LPCSTR*, LONG, LPVOID) { return NotSupported("Get"); }
-SCCRTN CVDSccSrvr::Diff(HWND, LPCSTR, LONG, LPVOID) { return NotSupported("Diff"); }
-SCCRTN CVDSccSrvr::History(HWND, LONG, LPCSTR*, LONG, LPVOID) { return NotSupported("History"); }
-SCCRTN CVDSccSrvr::QueryInfo(LONG, LPCSTR*, LPLONG) { return NotSupported("QueryInfo"); }
-SCCRTN CVDSccSrvr::QueryInfoEx(LONG, LPCSTR*, LPLONG, QUERYCHANGESFUNC, LPVOID) { return NotSupported("QueryInfo"); }
-SCCRTN CVDSccSrvr::GetEvents(LPSTR, LPLONG, LPLONG) { return NotSupported("GetEvents"); }
-SCCRTN CVDSccSrvr::RunScc(HWND, LONG, LPCSTR*) { return NotSupported("RunScc"); }
-SCCRTN CVDSccSrvr::GetCommandOptions(HWND, enum SCCCOMMAND, LPVOID*) { return NotSupported("GetCommandOptions"); }
-SCCRTN CVDSccSrvr::Rename(HWND, LPCSTR, LPCSTR) { return NotSupported("Rename"); }
-SCCRTN CVDSccSrvr::Properties(HWND, LPCSTR) { return NotSupported("Properties"); }
-SCCRTN CVDSccSrvr::PopulateList(enum SCCCOMMAND, LONG, LPCSTR*, POPLISTFUNC, LPVOID, LPLONG, LONG) {
-  return NotSupported("PopulateList");
-}
-SCCRTN CVDSccSrvr::SetOption(LONG, LONG) { return NotSupported("SetOption", CSccOpFrame::kNoLog); }
 SCCRTN CVDSccSrvr::ExecCmd(LPCSTR directory, LPCSTR commandLine) {
   CSccOpFrame frame(this, CSccOpFrame::kNoLog);
   Trace("Entering ExecCmd", 0);

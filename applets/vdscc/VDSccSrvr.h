@@ -131,7 +131,26 @@ class CVDSccSrvr : public CSccSrvr {
   bool IsProjectOpen() const { return m_ProjState != 0; }
   void Trace(const char* text, long code);
   void Trace2(const char* text, long code);
-  // Both give up the module state around the IDE's callback and make a fresh switch after it.
+  // Gives up the module state held by the server for the scope (an IDE callback, which may call
+  // into the provider again) and makes a fresh switch at its end where one was held, so that a
+  // call that entered without one leaves none behind.
+  class CIdeCallbackScope {
+   public:
+    explicit CIdeCallbackScope(CVDSccSrvr* srvr) : m_Srvr(srvr), m_Held(srvr->m_ModuleState != nullptr) {
+      m_Srvr->ReleaseModuleState();
+    }
+    ~CIdeCallbackScope() {
+      if (m_Held) m_Srvr->RemakeModuleState();
+    }
+    CIdeCallbackScope(const CIdeCallbackScope&) = delete;
+    CIdeCallbackScope& operator=(const CIdeCallbackScope&) = delete;
+
+   private:
+    CVDSccSrvr* m_Srvr;
+    bool m_Held;
+  };
+
+  // Both leave the module state around the IDE's callback.
   void SendTextOut(const char* text, DWORD type);
   void FlushOutput();
   // The first initialised server with a project open, else this one.
@@ -141,6 +160,10 @@ class CVDSccSrvr : public CSccSrvr {
   int CheckActivity(HWND hWnd);
   // The check for a batch, by its first file; a "~sak" probe's result covers the next batch.
   int CheckActivityForFiles(HWND hWnd, LPCSTR* fileNames);
+  // The SCC status word of the node's cached state, and whether the node suits a command.
+  LONG SccStatus(CVDFnode& node);
+  bool IsCommandApplicable(CVDFnode& node, LONG command);
+
   // Visual Basic forms and user controls bring their binary companions (.frx, .ctx).
   void AddVbCompanions(CVDFnodeList& list);
   // Every entry but the companions whose form is in the list, each once.
@@ -162,10 +185,6 @@ class CVDSccSrvr : public CSccSrvr {
 
   // Frames of this server's operations running now (an IDE callback may call in again).
   int m_Busy;
-
- protected:
-  // The frame and the "Entering"/"Leaving" pair of an operation that is not built yet.
-  SCCRTN NotSupported(const char* name, int frameFlags = CSccOpFrame::kDefault);
 
  private:
   void TraceLine(const char* parameter, const char* text, long code);
@@ -192,6 +211,11 @@ class CTextOutBinding {
   CCmdRunnerPending m_Pending;
 };
 
+// The last component of a path (after the last backslash or slash).
+const char* LeafOf(const char* path);
+// The IDE's "~sak" probe files are never handed to the product.
+bool IsProbe(const char* path);
+
 // One message box (OK) with the prefix on its own line, when there is one, and every message the
 // redirector collected.
 void ShowImsgMessages(const char* prefix, const SUM_ImsgRedirector& redirector);
@@ -201,6 +225,11 @@ enum {
   IDS_ADDPROJECT_ERROR = 22,
   IDS_PROJECT_NOT_IN_VIEW = 23,
   IDS_SELECT_VIEW_FOLDER = 38,
+  IDS_OPTIONS_SHEET = 1,
+  IDS_RESTART_FOR_GET = 2,
+  IDS_WARNING = 3,
   IDS_HIJACKED_NOT_SUPPORTED = 2053,
+  IDS_COMMAND_OPTIONS = 2059,
+  IDS_RAVELLE_NOT_INSTALLED = 57345,
   IDS_RAVELLE_START_WORK_ERROR = 57349,
 };

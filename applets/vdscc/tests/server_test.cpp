@@ -237,16 +237,16 @@ TEST_P(TraceRouting, LinesGoWhereDebugTraceSays) {
   ASSERT_EQ(Open(s, "M:\\dev\\src\\dir"), SCC_OK);
   if (c.debugTrace >= 0) SetSccParam("DebugTrace", static_cast<DWORD>(c.debugTrace));
   g_Lines.clear();
-  LPCSTR files[] = {"M:\\dev\\src\\dir\\a.c"};
-  EXPECT_EQ(s.Diff(nullptr, files[0], 0, nullptr), SCC_E_OPNOTSUPPORTED);
+  char name[] = "M:\\dev\\src\\dir\\a.c";
+  EXPECT_EQ(s.GetEvents(name, nullptr, nullptr), SCC_OK);
   EXPECT_EQ(g_LogHandle, nullptr) << "the outermost operation closes its log";
 
-  const std::vector<std::string> lines = {"Entering Diff", "Leaving Diff with return code = -14"};
+  const std::vector<std::string> lines = {"Entering GetEvents", "Leaving GetEvents with return code = 0"};
   if (c.toIde) {
     EXPECT_EQ(Texts(), lines);
     ASSERT_EQ(g_Lines.size(), 2u);
     EXPECT_EQ(g_Lines[0].type, DWORD(SCC_MSG_INFO)) << "code 0 is information";
-    EXPECT_EQ(g_Lines[1].type, DWORD(SCC_MSG_ERROR)) << "a negative code is an error";
+    EXPECT_EQ(g_Lines[1].type, DWORD(SCC_MSG_INFO)) << "code 0 is information";
   } else {
     EXPECT_TRUE(g_Lines.empty()) << g_Lines.front().text;
   }
@@ -279,65 +279,64 @@ TEST_F(Server, AnOperationInsideAnotherWritesToTheOuterLogAndLeavesItOpen) {
   bool nested = false;
   imsg_log_t* logInside = nullptr;
   g_OnText = [&](const std::string& text) {
-    if (nested || text.rfind("Entering Diff", 0) != 0) return;
+    if (nested || text.rfind("Entering GetEvents", 0) != 0) return;
     nested = true;
-    EXPECT_EQ(s.History(nullptr, 0, nullptr, 0, nullptr), SCC_E_OPNOTSUPPORTED);
+    EXPECT_EQ(s.History(nullptr, 0, nullptr, 0, nullptr), SCC_OK);
     logInside = g_LogHandle;
   };
-  EXPECT_EQ(s.Diff(nullptr, "M:\\dev\\src\\dir\\a.c", 0, nullptr), SCC_E_OPNOTSUPPORTED);
+  char name[] = "M:\\dev\\src\\dir\\a.c";
+  EXPECT_EQ(s.GetEvents(name, nullptr, nullptr), SCC_OK);
   EXPECT_NE(logInside, nullptr) << "the inner operation closed the outer one's log";
   EXPECT_EQ(g_LogHandle, nullptr);
   // A line goes to the IDE before the log, so the inner lines come first.
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"Entering History", "Leaving History with return code = -14",
-                                                  "Entering Diff", "Leaving Diff with return code = -14"}));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"Entering History", "Leaving History with return code = 0",
+                                                  "Entering GetEvents", "Leaving GetEvents with return code = 0"}));
 }
 
 // ---- The frame around every operation ----
 
 struct OpCase {
   const char* traced;  // the name in the trace lines
+  SCCRTN expected;     // with the project M:\dev\src\dir open; a.c is an element not checked out
   std::function<SCCRTN(CVDSccSrvr&)> call;
 };
 
-std::vector<OpCase> UnbuiltOperations() {
+// Operations that change nothing and start no tool, so they can run again and again.
+std::vector<OpCase> QuietOperations() {
   static LPCSTR files[] = {"M:\\dev\\src\\dir\\a.c"};
   static LONG status[1];
   static char name[300] = "M:\\dev\\src\\dir\\a.c";
   return {
-      {"Remove", [](CVDSccSrvr& s) { return s.Remove(nullptr, 1, files, "", 0, nullptr); }},
-      {"Get", [](CVDSccSrvr& s) { return s.Get(nullptr, 1, files, 0, nullptr); }},
-      {"Diff", [](CVDSccSrvr& s) { return s.Diff(nullptr, files[0], 0, nullptr); }},
-      {"History", [](CVDSccSrvr& s) { return s.History(nullptr, 1, files, 0, nullptr); }},
-      {"QueryInfo", [](CVDSccSrvr& s) { return s.QueryInfo(1, files, status); }},
-      {"QueryInfo", [](CVDSccSrvr& s) { return s.QueryInfoEx(1, files, status, nullptr, nullptr); }},
-      {"GetEvents", [](CVDSccSrvr& s) { return s.GetEvents(name, status, status); }},
-      {"RunScc", [](CVDSccSrvr& s) { return s.RunScc(nullptr, 1, files); }},
-      {"GetCommandOptions",
+      {"Get", SCC_OK, [](CVDSccSrvr& s) { return s.Get(nullptr, 1, files, 0, nullptr); }},
+      {"Diff", SCC_OK, [](CVDSccSrvr& s) { return s.Diff(nullptr, files[0], SCC_DIFF_QD_CONTENTS, nullptr); }},
+      {"History", SCC_OK, [](CVDSccSrvr& s) { return s.History(nullptr, 0, files, 0, nullptr); }},
+      {"QueryInfo", SCC_OK, [](CVDSccSrvr& s) { return s.QueryInfo(1, files, status); }},
+      {"QueryInfo", SCC_OK, [](CVDSccSrvr& s) { return s.QueryInfoEx(1, files, status, nullptr, nullptr); }},
+      {"GetEvents", SCC_OK, [](CVDSccSrvr& s) { return s.GetEvents(name, status, status); }},
+      {"GetCommandOptions", SCC_I_ADV_SUPPORT,
        [](CVDSccSrvr& s) { return s.GetCommandOptions(nullptr, SCC_COMMAND_CHECKOUT, nullptr); }},
-      {"Rename", [](CVDSccSrvr& s) { return s.Rename(nullptr, files[0], "M:\\dev\\src\\dir\\z.c"); }},
-      {"Properties", [](CVDSccSrvr& s) { return s.Properties(nullptr, files[0]); }},
-      {"PopulateList",
-       [](CVDSccSrvr& s) {
-         return s.PopulateList(SCC_COMMAND_GET, 1, files, nullptr, nullptr, status, 0);
-       }},
-      {"SetOption", [](CVDSccSrvr& s) { return s.SetOption(SCC_OPT_EVENTQUEUE, 1); }},
+      {"PopulateList", SCC_OK,
+       [](CVDSccSrvr& s) { return s.PopulateList(SCC_COMMAND_GET, 1, files, nullptr, nullptr, status, 0); }},
   };
 }
 
-TEST_F(Server, OperationsNotBuiltYetRefuseWithTheirTraceLinesAndBalancedScopes) {
+TEST_F(Server, OperationsTraceTheirResultAndBalanceTheirScopes) {
   SetSccParam("DebugTrace", 1);
   CVDSccSrvr& s = Init();
   ASSERT_EQ(Open(s, "M:\\dev\\src\\dir"), SCC_OK);
   for (bool cacheFails : {false, true}) {
     win::set_fault("vob_ob_all_cache_action", cacheFails);
-    for (const OpCase& op : UnbuiltOperations()) {
+    for (const OpCase& op : QuietOperations()) {
       g_Lines.clear();
-      EXPECT_EQ(op.call(s), SCC_E_OPNOTSUPPORTED) << op.traced;
+      EXPECT_EQ(op.call(s), op.expected) << op.traced;
       EXPECT_EQ(nt_critical_section_depth(), 0) << op.traced;
       EXPECT_EQ(ulmoravob::handle_counts().cache_scopes, 0) << op.traced << (cacheFails ? " (cache fault)" : "");
-      EXPECT_EQ(Texts(), (std::vector<std::string>{std::string("Entering ") + op.traced,
-                                                   std::string("Leaving ") + op.traced +
-                                                       " with return code = -14"}));
+      std::vector<std::string> texts = Texts();
+      // Per-file lines between the pair are the operation's own.
+      if (texts.size() > 2) texts.erase(texts.begin() + 1, texts.end() - 1);
+      EXPECT_EQ(texts, (std::vector<std::string>{std::string("Entering ") + op.traced,
+                                                 std::string("Leaving ") + op.traced + " with return code = " +
+                                                     std::to_string(op.expected)}));
     }
   }
   g_Lines.clear();
@@ -389,7 +388,7 @@ TEST_F(Server, TheProcessIsRegisteredWhileAnElementOperationRuns) {
     EXPECT_FALSE(registered()) << "the value stays after the call";
   }
   seen.clear();
-  s.Diff(nullptr, files[0], 0, nullptr);
+  s.Diff(nullptr, files[0], SCC_DIFF_QD_CONTENTS, nullptr);
   EXPECT_EQ(seen, (std::vector<bool>{false, false})) << "Diff registers nothing";
 }
 

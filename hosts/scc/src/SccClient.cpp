@@ -43,17 +43,21 @@ std::vector<char> buffer(const std::string& text, size_t size) {
   return b;
 }
 
-struct PopulateData {
-  std::vector<std::pair<std::string, long>>* reported;
-};
-
-BOOL Populate(LPVOID caller_data, BOOL /*add_keep*/, LONG status, LPCSTR file_name) {
-  auto* data = static_cast<PopulateData*>(caller_data);
-  data->reported->emplace_back(file_name ? file_name : "", status);
+BOOL Populate(LPVOID caller_data, BOOL add_keep, LONG status, LPCSTR file_name) {
+  auto* reported = static_cast<std::vector<PopulateReport>*>(caller_data);
+  reported->push_back({file_name ? file_name : "", add_keep != FALSE, status});
   return TRUE;
 }
 
-long QueryChanges(LPVOID /*caller_data*/, LPVOID /*changes*/) { return SCC_OK; }
+long QueryChanges(LPVOID caller_data, LPVOID changes) {
+  auto* records = static_cast<std::vector<QueryRecord>*>(caller_data);
+  const auto* record = static_cast<const QueryInfoExRecord*>(changes);
+  if (records && record) {
+    records->push_back({record->dwSize, record->lpFileName ? record->lpFileName : "",
+                        record->lpListing ? record->lpListing : ""});
+  }
+  return SCC_OK;
+}
 
 }  // namespace
 
@@ -166,11 +170,12 @@ long SccClient::QueryInfo(const std::vector<std::string>& files, std::vector<LON
                                                       status.data());
 }
 
-long SccClient::QueryInfoEx(const std::vector<std::string>& files, std::vector<LONG>& status) {
+long SccClient::QueryInfoEx(const std::vector<std::string>& files, std::vector<LONG>& status,
+                            std::vector<QueryRecord>* records) {
   std::vector<LPCSTR> names = c_names(files);
   status.assign(files.size(), SCC_STATUS_INVALID);
   return fn<decltype(&SccQueryInfoEx)>("SccQueryInfoEx")(context_, static_cast<LONG>(names.size()), names.data(),
-                                                          status.data(), &QueryChanges, this);
+                                                          status.data(), &QueryChanges, records);
 }
 
 long SccClient::Checkout(const std::vector<std::string>& files, const std::string& comment, long options) {
@@ -227,9 +232,22 @@ long SccClient::Add(const std::vector<std::string>& files, const std::string& co
 }
 
 long SccClient::Remove(const std::vector<std::string>& files, const std::string& comment) {
+  return Remove(files, comment, 0);
+}
+
+long SccClient::Remove(const std::vector<std::string>& files, const std::string& comment, long options) {
   std::vector<LPCSTR> names = c_names(files);
   return fn<decltype(&SccRemove)>("SccRemove")(context_, nullptr, static_cast<LONG>(names.size()), names.data(),
-                                                comment.c_str(), 0, nullptr);
+                                                comment.c_str(), options, nullptr);
+}
+
+long SccClient::GetEvents(const std::string& file, LONG* status, LONG* events_remaining) {
+  std::vector<char> name = buffer(file, MAX_PATH + 1);
+  return fn<decltype(&SccGetEvents)>("SccGetEvents")(context_, name.data(), status, events_remaining);
+}
+
+long SccClient::GetCommandOptions(SCCCOMMAND command, LPVOID* options) {
+  return fn<decltype(&SccGetCommandOptions)>("SccGetCommandOptions")(context_, nullptr, command, options);
 }
 
 long SccClient::Get(const std::vector<std::string>& files, long options) {
@@ -270,12 +288,12 @@ long SccClient::ExecCmd(const std::string& directory, const std::string& command
 }
 
 long SccClient::PopulateList(SCCCOMMAND command, const std::vector<std::string>& files,
-                             std::vector<std::pair<std::string, long>>& reported, long options) {
+                             std::vector<PopulateReport>& reported, std::vector<LONG>& status, long options) {
   std::vector<LPCSTR> names = c_names(files);
-  std::vector<LONG> status(files.size(), SCC_STATUS_INVALID);
-  PopulateData data{&reported};
+  status.assign(files.size(), SCC_STATUS_INVALID);
   return fn<decltype(&SccPopulateList)>("SccPopulateList")(context_, command, static_cast<LONG>(names.size()),
-                                                            names.data(), &Populate, &data, status.data(), options);
+                                                            names.data(), &Populate, &reported, status.data(),
+                                                            options);
 }
 
 }  // namespace scchost

@@ -1,7 +1,8 @@
 // sccide: an IDE of the SCC interface driven from the command line or a prompt.
 //   sccide [--lib <libvdscc.so>] [--caller <name>] [--answer <answer>]... [--scripted] [command...]
 // Without commands it reads them from its prompt. With --answer the dialogs are answered from
-// the list in order (message boxes: ok, cancel, yes, no...; folder browsers: a path or cancel);
+// the list in order (message boxes: ok, cancel, yes, no...; folder browsers: a path or cancel;
+// dialogs: boxes to set and pages to turn before the button, "1002=1 page:1 1011=0 ok");
 // otherwise the person at the terminal answers them.
 #include <unistd.h>
 
@@ -36,6 +37,27 @@ const char* kQuoting =
     "as typed, so paths with blanks need no quotes; a rest of the line that is one quoted group\n"
     "loses its quotes. Backslashes are ordinary characters. On the program's command line each\n"
     "argument is one word; init takes its caller as caller=<name> there.\n";
+
+// SCC command numbers by name.
+const char* const kCommandNames[] = {"get",  "checkout", "checkin", "uncheckout", "add",       "remove",
+                                     "diff", "history",  "rename",  "properties", "options"};
+
+// A number, or false.
+bool parse_number(const std::string& text, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text.c_str(), &end, 0);
+  return !text.empty() && !*end;
+}
+
+// A command number or name, or false.
+bool parse_command(const std::string& text, long& command) {
+  for (size_t i = 0; i < sizeof kCommandNames / sizeof kCommandNames[0]; ++i)
+    if (text == kCommandNames[i]) {
+      command = static_cast<long>(i);
+      return true;
+    }
+  return parse_number(text, command);
+}
 
 class Ide;
 
@@ -124,15 +146,78 @@ class Ide {
                 static_cast<unsigned long>(status[0]) & 0xFFFFFFFFul, scchost::status_names(status[0]).c_str());
     return !scchost::is_failure(rc);
   }
-  bool Checkout(const Args& a) { return report("SccCheckout", client_.Checkout({a[0]}, comment_, options_)); }
-  bool Checkin(const Args& a) { return report("SccCheckin", client_.Checkin({a[0]}, comment_, options_)); }
-  bool Uncheckout(const Args& a) { return report("SccUncheckout", client_.Uncheckout({a[0]}, options_)); }
+  bool QueryInfoEx(const Args& a) {
+    std::vector<LONG> status;
+    std::vector<scchost::QueryRecord> records;
+    const long rc = client_.QueryInfoEx({a[0]}, status, &records);
+    std::printf("SccQueryInfoEx: %s; status 0x%lX %s\n", scchost::result_text(rc).c_str(),
+                static_cast<unsigned long>(status[0]) & 0xFFFFFFFFul, scchost::status_names(status[0]).c_str());
+    for (const scchost::QueryRecord& r : records)
+      std::printf("  record of %lu bytes: \"%s\", listing \"%s\"\n", static_cast<unsigned long>(r.size),
+                  r.path.c_str(), r.listing.c_str());
+    return !scchost::is_failure(rc);
+  }
+  bool Events(const Args& a) {
+    LONG status = 0, remaining = 0;
+    return report("SccGetEvents", client_.GetEvents(a[0], &status, &remaining));
+  }
+  bool PopulateList(const Args& a) {
+    long command = 0;
+    if (!parse_command(a[0], command)) {
+      std::printf("populatelist: not a command: %s\n", a[0].c_str());
+      return false;
+    }
+    std::vector<scchost::PopulateReport> reported;
+    std::vector<LONG> status;
+    const long rc = client_.PopulateList(static_cast<SCCCOMMAND>(command), {a[1]}, reported, status, options_);
+    std::printf("SccPopulateList: %s", scchost::result_text(rc).c_str());
+    if (status[0] != SCC_STATUS_INVALID)
+      std::printf("; status 0x%lX %s", static_cast<unsigned long>(status[0]) & 0xFFFFFFFFul,
+                  scchost::status_names(status[0]).c_str());
+    std::printf("\n");
+    for (const scchost::PopulateReport& r : reported)
+      std::printf("  %s 0x%lX %s\n", r.add_keep ? "keep" : "drop", static_cast<unsigned long>(r.status) & 0xFFFFFFFFul,
+                  r.file.c_str());
+    return !scchost::is_failure(rc);
+  }
+  bool Checkout(const Args& a) {
+    return report("SccCheckout", client_.Checkout({a[0]}, comment_, options_, handed_out(SCC_COMMAND_CHECKOUT)));
+  }
+  bool Checkin(const Args& a) {
+    return report("SccCheckin", client_.Checkin({a[0]}, comment_, options_, handed_out(SCC_COMMAND_CHECKIN)));
+  }
+  bool Uncheckout(const Args& a) {
+    return report("SccUncheckout", client_.Uncheckout({a[0]}, options_, handed_out(SCC_COMMAND_UNCHECKOUT)));
+  }
   bool Add(const Args& a) {
     return report("SccAdd", client_.Add({a[0]}, comment_, {static_cast<LONG>(options_)}));
   }
-  bool Remove(const Args& a) { return report("SccRemove", client_.Remove({a[0]}, comment_)); }
-  bool Get(const Args& a) { return report("SccGet", client_.Get({a[0]})); }
-  bool Diff(const Args& a) { return report("SccDiff", client_.Diff(a[0])); }
+  bool Remove(const Args& a) { return report("SccRemove", client_.Remove({a[0]}, comment_, options_)); }
+  bool Rename(const Args& a) { return report("SccRename", client_.Rename(a[0], a[1])); }
+  bool Get(const Args& a) { return report("SccGet", client_.Get({a[0]}, options_)); }
+  bool Diff(const Args& a) { return report("SccDiff", client_.Diff(a[0], options_)); }
+  bool RunScc(const Args&) { return report("SccRunScc", client_.RunScc({})); }
+  bool CommandOptions(const Args& a) {
+    long command = 0;
+    if (!parse_command(a[0], command) || command < 0 || command > SCC_COMMAND_OPTIONS) {
+      std::printf("options: not a command: %s\n", a[0].c_str());
+      return false;
+    }
+    LPVOID& word = words_[command];
+    const long rc = client_.GetCommandOptions(static_cast<SCCCOMMAND>(command), &word);
+    std::printf("SccGetCommandOptions(%s): %s", kCommandNames[command], scchost::result_text(rc).c_str());
+    if (word) std::printf("; word 0x%lX", static_cast<unsigned long>(*static_cast<LONG*>(word)) & 0xFFFFFFFFul);
+    std::printf("\n");
+    return !scchost::is_failure(rc);
+  }
+  bool SetOption(const Args& a) {
+    long option = 0, value = 0;
+    if (!parse_number(a[0], option) || !parse_number(a[1], value)) {
+      std::printf("setoption: not a number: %s %s\n", a[0].c_str(), a[1].c_str());
+      return false;
+    }
+    return report("SccSetOption", client_.SetOption(option, value));
+  }
   bool History(const Args& a) { return report("SccHistory", client_.History({a[0]})); }
   bool Properties(const Args& a) { return report("SccProperties", client_.Properties(a[0])); }
   bool Exec(const Args& a) { return report("ASccExecCmd", client_.ExecCmd(a[0], a[1])); }
@@ -141,15 +226,14 @@ class Ide {
     std::printf("comment \"%s\"\n", comment_.c_str());
     return true;
   }
-  bool Options(const Args& a) {
-    char* end = nullptr;
-    const long value = std::strtol(a[0].c_str(), &end, 0);
-    if (a[0].empty() || *end) {
-      std::printf("options: not a number: %s\n", a[0].c_str());
+  bool Flags(const Args& a) {
+    long value = 0;
+    if (!parse_number(a[0], value)) {
+      std::printf("flags: not a number: %s\n", a[0].c_str());
       return false;
     }
     options_ = value;
-    std::printf("options 0x%lX\n", static_cast<unsigned long>(options_));
+    std::printf("flags 0x%lX\n", static_cast<unsigned long>(options_));
     return true;
   }
   bool Trace(const Args& a) {
@@ -188,10 +272,14 @@ class Ide {
     return !scchost::is_failure(rc);
   }
 
+  // The word SccGetCommandOptions handed out for the command, or null.
+  LONG* handed_out(int command) { return static_cast<LONG*>(words_[command]); }
+
   scchost::SccClient client_;
   std::string caller_;
   std::string comment_;
   long options_ = 0;
+  LPVOID words_[SCC_COMMAND_OPTIONS + 1] = {};
 };
 
 const std::vector<Command>& Ide::commands() {
@@ -207,6 +295,11 @@ const std::vector<Command>& Ide::commands() {
        &Ide::ProjPath},
       {"checkpath", "<path>", 0, TextTail::Required, true, "SccGetProjPath, the path kept", &Ide::CheckPath},
       {"status", "<file>", 0, TextTail::Required, true, "SccQueryInfo", &Ide::Status},
+      {"queryinfoex", "<file>", 0, TextTail::Required, true, "SccQueryInfoEx, with the record of the callback",
+       &Ide::QueryInfoEx},
+      {"events", "<file>", 0, TextTail::Required, true, "SccGetEvents", &Ide::Events},
+      {"populatelist", "<command> <file or folder>", 1, TextTail::Required, true,
+       "SccPopulateList for a command number or name (flags 1: the folder's files)", &Ide::PopulateList},
       {"checkout", "<file>", 0, TextTail::Required, true, "SccCheckout with the comment and options",
        &Ide::Checkout},
       {"checkin", "<file>", 0, TextTail::Required, true, "SccCheckin with the comment and options", &Ide::Checkin},
@@ -214,13 +307,20 @@ const std::vector<Command>& Ide::commands() {
       {"add", "<file>", 0, TextTail::Required, true, "SccAdd (options: the file's; 0x1000 keeps it checked out)",
        &Ide::Add},
       {"remove", "<file>", 0, TextTail::Required, true, "SccRemove with the comment", &Ide::Remove},
+      {"rename", "<file> <new name>", 1, TextTail::Required, true, "SccRename", &Ide::Rename},
       {"get", "<file>", 0, TextTail::Required, true, "SccGet", &Ide::Get},
-      {"diff", "<file>", 0, TextTail::Required, true, "SccDiff", &Ide::Diff},
+      {"diff", "<file>", 0, TextTail::Required, true, "SccDiff (flags 0x10: the quick comparison)", &Ide::Diff},
       {"history", "<file>", 0, TextTail::Required, true, "SccHistory", &Ide::History},
       {"properties", "<file>", 0, TextTail::Required, true, "SccProperties", &Ide::Properties},
+      {"runscc", "", 0, TextTail::None, true, "SccRunScc", &Ide::RunScc},
+      {"options", "<command>", 1, TextTail::None, true,
+       "SccGetCommandOptions (checkout, checkin, uncheckout, add, options...); the word goes with the next "
+       "command of its kind",
+       &Ide::CommandOptions},
+      {"setoption", "<n> <value>", 2, TextTail::None, true, "SccSetOption", &Ide::SetOption},
       {"exec", "<dir> <command line>", 1, TextTail::Required, true, "ASccExecCmd", &Ide::Exec},
       {"comment", "<text>", 0, TextTail::Required, false, "the comment of the next operations", &Ide::Comment},
-      {"options", "<n>", 1, TextTail::None, false, "the options of the next operations", &Ide::Options},
+      {"flags", "<n>", 1, TextTail::None, false, "the options of the next operations", &Ide::Flags},
       {"trace", "<n>", 1, TextTail::None, false, "sets the SCC parameter DebugTrace", &Ide::Trace},
       {"banner", "", 0, TextTail::None, false, "vdscc_print_verid", &Ide::Banner},
   };

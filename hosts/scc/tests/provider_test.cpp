@@ -233,33 +233,36 @@ TEST_F(Provider, TraceLinesReachTheIdeWithTheirType) {
   SccClient& c = LoadInitialised();
   ASSERT_EQ(c.OpenProject(scc_test::kViewDir), SCC_OK);
   c.clear_lines();
-  const long rc = c.Diff(scc_test::kViewFileA);
-  ASSERT_LT(rc, 0) << "an operation that is not built fails";
+  // Removing a name that does not exist fails in the product: -15.
+  const std::string missing = std::string(scc_test::kViewDir) + "\\missing.c";
+  const long rc = c.Remove({missing}, "");
+  ASSERT_LT(rc, 0);
   bool entering = false, leaving = false;
   for (const scchost::TextLine& l : c.lines()) {
-    if (l.text.rfind("Entering Diff", 0) == 0) {
+    if (l.text.rfind("Entering Remove", 0) == 0) {
       entering = true;
       EXPECT_EQ(l.type, static_cast<DWORD>(SCC_MSG_INFO)) << l.text;
     }
-    if (l.text.rfind("Leaving Diff with return code = " + std::to_string(rc) + " (Timestamp:  ", 0) == 0) {
+    if (l.text.rfind("Leaving Remove with return code = " + std::to_string(rc) + " (Timestamp:  ", 0) == 0) {
       leaving = true;
       EXPECT_EQ(l.type, static_cast<DWORD>(SCC_MSG_ERROR)) << l.text;
     }
   }
-  EXPECT_TRUE(entering && leaving) << "trace lines of SccDiff: " << c.lines().size();
+  EXPECT_TRUE(entering && leaving) << "trace lines of SccRemove: " << c.lines().size();
 
   SetDebugTrace(0);
   c.clear_lines();
-  c.Diff(scc_test::kViewFileA);
-  EXPECT_TRUE(c.lines().empty()) << "DebugTrace 0 sends nothing; first: " << c.lines().front().text;
+  c.Remove({missing}, "");
+  for (const scchost::TextLine& l : c.lines())
+    EXPECT_EQ(l.text.find("Timestamp"), std::string::npos) << "DebugTrace 0 sends no trace line: " << l.text;
 }
 
 TEST_F(Provider, QueryInfoExFromInsideAnotherCallIsRefused) {
   SccClient& c = LoadInitialised();
   ASSERT_EQ(c.OpenProject(scc_test::kViewDir), SCC_OK);
   std::vector<LONG> status;
-  const long own = c.QueryInfoEx({scc_test::kViewFileA}, status);
-  ASSERT_NE(own, SCC_OK) << "needs an outer result that differs from a refusal";
+  ASSERT_EQ(c.QueryInfoEx({scc_test::kViewFileA}, status), SCC_OK);
+  ASSERT_EQ(status[0], SCC_STATUS_CONTROLLED) << "needs an outer status that differs from a refusal";
 
   testsupport::ScriptedUserScope user;
   long inner = -1;
@@ -276,7 +279,9 @@ TEST_F(Provider, QueryInfoExFromInsideAnotherCallIsRefused) {
   EXPECT_EQ(inner, SCC_OK) << "a re-entered SccQueryInfoEx returns 0 at once";
   ASSERT_EQ(inner_status.size(), 1u);
   EXPECT_EQ(inner_status[0], SCC_STATUS_INVALID) << "the status array is not touched";
-  EXPECT_EQ(c.QueryInfoEx({scc_test::kViewFileA}, status), own) << "runs again once the outer call ended";
+  status.clear();
+  EXPECT_EQ(c.QueryInfoEx({scc_test::kViewFileA}, status), SCC_OK);
+  EXPECT_EQ(status[0], SCC_STATUS_CONTROLLED) << "runs again once the outer call ended";
   user.expect_done();
 }
 

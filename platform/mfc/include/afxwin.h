@@ -164,8 +164,10 @@ struct AFX_DLGITEM {
   int id;            // 65535 (IDC_STATIC) for controls without an id
   const char* kind;  // as ui::Control::kind
   const char* text;
-  DWORD style;       // CBS_SORT, CBS_DROPDOWNLIST, LBS_SORT, BS_AUTO3STATE; 0 otherwise
+  DWORD style;       // CBS_SORT, CBS_DROPDOWNLIST, LBS_SORT, BS_AUTO3STATE, AFX_DLGITEM_HIDDEN; 0 otherwise
 };
+// A control that the template does not show; the dialog's code may show it.
+#define AFX_DLGITEM_HIDDEN 0x40000000u
 struct AFX_DLGTEMPLATE {
   DWORD signature;
   const char* caption;

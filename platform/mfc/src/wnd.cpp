@@ -512,6 +512,7 @@ ui::Page page_from_template(UINT id, const AFX_DLGTEMPLATE& t, DialogRuntime& ru
     c.id = item.id;
     c.kind = item.kind ? item.kind : "static";
     c.text = item.text ? item.text : "";
+    c.visible = !(item.style & AFX_DLGITEM_HIDDEN);
     page.controls.push_back(std::move(c));
     if (item.style) runtime.styles[item.id] = item.style;
   }

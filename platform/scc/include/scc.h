@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <stddef.h>
+
 // Result codes.
 #define SCC_OK 0
 #define SCC_I_ADV_SUPPORT 1
@@ -123,6 +125,25 @@ enum SCCCOMMAND {
 #define SCC_AUXLABEL_LEN 31
 #define SCC_USER_LEN 31
 #define SCC_PRJPATH_LEN 300
+
+// What SccQueryInfoEx hands the query callback for each file, filled again for the next one.
+// The two texts stay valid only during the callback. The address fields are pointer-sized, so the
+// record is 28 bytes in a 32-bit process and 40 in a 64-bit one; dwSize says which.
+struct QueryInfoExRecord {
+  DWORD dwSize;
+  DWORD dwReserved1;
+  DWORD dwReserved2;
+  LPCSTR lpFileName;  // the file's full path
+  LPCSTR lpListing;   // the element's listing line, at most its last 260 characters
+  DWORD dwReserved3;
+  DWORD dwReserved4;
+};
+#define SCC_QUERYINFOEX_LISTING_MAX 260
+static_assert(offsetof(QueryInfoExRecord, dwReserved2) == 8, "fixed head of the record");
+static_assert(offsetof(QueryInfoExRecord, lpFileName) == (sizeof(void*) == 4 ? 12 : 16), "path field");
+static_assert(offsetof(QueryInfoExRecord, lpListing) == (sizeof(void*) == 4 ? 16 : 24), "listing field");
+static_assert(offsetof(QueryInfoExRecord, dwReserved4) == (sizeof(void*) == 4 ? 24 : 36), "tail of the record");
+static_assert(sizeof(QueryInfoExRecord) == (sizeof(void*) == 4 ? 28 : 40), "size of the record");
 
 typedef long SCCRTN;
 typedef long (*LPTEXTOUTPROC)(LPCSTR text, DWORD messageType);

@@ -48,6 +48,10 @@ void AnswerUser::drive(DialogSurface& surface) {
   while (!surface.closed() && std::getline(steps, step, ',')) {
     if (step.rfind("check:", 0) == 0)
       surface.set_check(std::atoi(step.c_str() + 6), 1);
+    else if (step.rfind("uncheck:", 0) == 0)
+      surface.set_check(std::atoi(step.c_str() + 8), 0);
+    else if (step.rfind("page:", 0) == 0)
+      surface.select_page(std::atoi(step.c_str() + 5));
     else
       surface.press(step == "ok" ? IDOK : IDCANCEL);
   }

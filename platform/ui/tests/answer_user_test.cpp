@@ -11,7 +11,7 @@ namespace {
 
 TEST(AnswerUser, AnswersInOrderAndCancelsOnceTheListIsOut) {
   std::FILE* out = std::tmpfile();
-  ui::AnswerUser user({"no", "C:\\work\\a.doc", "check:1002,ok"}, out);
+  ui::AnswerUser user({"no", "C:\\work\\a.doc", "check:1002,ok", "check:1002,uncheck:1002,ok"}, out);
   ui::Prompt box;
   box.kind = ui::PromptKind::MessageBox;
   box.style = MB_YESNOCANCEL;
@@ -25,6 +25,10 @@ TEST(AnswerUser, AnswersInOrderAndCancelsOnceTheListIsOut) {
   user.drive(form);
   EXPECT_EQ(form.result, IDOK);
   EXPECT_EQ(form.reserved, 1) << "the box was ticked before OK";
+  uitest::FakeDialog cleared;
+  user.drive(cleared);
+  EXPECT_EQ(cleared.result, IDOK);
+  EXPECT_EQ(cleared.reserved, 0) << "the box was cleared again";
   EXPECT_EQ(user.ask(box).button, IDCANCEL) << "an exhausted list cancels";
   EXPECT_FALSE(user.ask(save).ok);
   uitest::FakeDialog unanswered;

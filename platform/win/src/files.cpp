@@ -47,6 +47,9 @@ DWORD attributes_of(const std::string& host, const struct stat& st) {
     a |= stored_bits(host);
   }
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  // A symbolic link is what Windows calls a reparse point; walks that must not loop skip them.
+  struct stat link;
+  if (lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) a |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (a == 0) a = FILE_ATTRIBUTE_NORMAL;
   return a;
 }

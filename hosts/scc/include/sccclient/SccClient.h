@@ -16,6 +16,20 @@ struct TextLine {
   DWORD type = 0;  // SCC_MSG_INFO, SCC_MSG_WARNING, SCC_MSG_ERROR
 };
 
+// One record SccQueryInfoEx handed the query callback, copied while it was valid.
+struct QueryRecord {
+  DWORD size = 0;
+  std::string path;
+  std::string listing;
+};
+
+// One call of the populate-list callback.
+struct PopulateReport {
+  std::string file;
+  bool add_keep = false;  // true: add or keep the file in the list; false: drop it
+  long status = 0;
+};
+
 struct InitInfo {
   std::string scc_name;
   std::string aux_path_label;
@@ -44,7 +58,9 @@ class SccClient {
   // proj_name and local_path go in and come back as the provider left them.
   long GetProjPath(std::string& proj_name, std::string& local_path, bool allow_change, BOOL* is_new = nullptr);
   long QueryInfo(const std::vector<std::string>& files, std::vector<LONG>& status);
-  long QueryInfoEx(const std::vector<std::string>& files, std::vector<LONG>& status);
+  // The records the callback received go to records when it is given.
+  long QueryInfoEx(const std::vector<std::string>& files, std::vector<LONG>& status,
+                   std::vector<QueryRecord>* records = nullptr);
   long Checkout(const std::vector<std::string>& files, const std::string& comment, long options = 0);
   long Uncheckout(const std::vector<std::string>& files, long options = 0);
   long Checkin(const std::vector<std::string>& files, const std::string& comment, long options = 0);
@@ -63,9 +79,15 @@ class SccClient {
   long Rename(const std::string& file, const std::string& new_name);
   long SetOption(long option, long value);
   long ExecCmd(const std::string& directory, const std::string& command_line);
-  // Files the provider reported through the populate-list callback, with their status.
-  long PopulateList(SCCCOMMAND command, const std::vector<std::string>& files,
-                    std::vector<std::pair<std::string, long>>& reported, long options = 0);
+  // Files the provider reported through the populate-list callback; status receives the status
+  // array (SCC_STATUS_INVALID where the provider wrote nothing).
+  long PopulateList(SCCCOMMAND command, const std::vector<std::string>& files, std::vector<PopulateReport>& reported,
+                    std::vector<LONG>& status, long options = 0);
+  long GetEvents(const std::string& file, LONG* status, LONG* events_remaining);
+  // ppvOptions of SccGetCommandOptions: in, the address handed out before (or null); out, what
+  // the provider left there.
+  long GetCommandOptions(SCCCOMMAND command, LPVOID* options);
+  long Remove(const std::vector<std::string>& files, const std::string& comment, long options);
 
   LPVOID context() const { return context_; }
   const std::vector<TextLine>& lines() const { return lines_; }

@@ -1,7 +1,7 @@
 // A user that answers from a list given on a host's command line, printing each prompt and its
 // answer: "ok", "cancel", "yes", "no"..., a path for a file or folder browser, and for a dialog or
-// form a comma-separated list of steps ("check:<id>" ticks a box, then "ok" or "cancel"). An
-// exhausted list cancels.
+// form a comma-separated list of steps ("check:<id>" ticks a box, "uncheck:<id>" clears one,
+// "page:<n>" turns to a sheet's page, then "ok" or "cancel"). An exhausted list cancels.
 #pragma once
 
 #include <cstdio>
