@@ -85,6 +85,9 @@ unsigned Seed(LPVOID* optionsOut, LONG handedOut, unsigned userDefault) {
   return *optionsOut ? static_cast<unsigned>(handedOut) : userDefault;
 }
 
+// Cancelled, or a dialog that could not be shown at all.
+SCCRTN NotChosen(INT_PTR answer) { return answer == kNotShown ? SCC_E_NONSPECIFICERROR : SCC_I_OPERATIONCANCELED; }
+
 SCCRTN HandOut(LONG& word, unsigned value, LPVOID* optionsOut) {
   word = static_cast<LONG>(value);
   *optionsOut = &word;
@@ -135,7 +138,7 @@ SCCRTN CVDSccSrvr::GetCommandOptions(HWND hWnd, enum SCCCOMMAND command, LPVOID*
                              Bit(page.m_CoPreserveTime, CSccOptions::kPreserveTime),
                          optionsOut);
       } else {
-        result = answer == kNotShown ? SCC_E_NONSPECIFICERROR : SCC_I_OPERATIONCANCELED;
+        result = NotChosen(answer);
       }
       break;
     }
@@ -158,7 +161,7 @@ SCCRTN CVDSccSrvr::GetCommandOptions(HWND hWnd, enum SCCCOMMAND command, LPVOID*
                              Bit(dialog.m_CiPreserveTime, CSccOptions::kPreserveTime),
                          optionsOut);
       } else {
-        result = answer == kNotShown ? SCC_E_NONSPECIFICERROR : SCC_I_OPERATIONCANCELED;
+        result = NotChosen(answer);
       }
       break;
     }
@@ -178,7 +181,7 @@ SCCRTN CVDSccSrvr::GetCommandOptions(HWND hWnd, enum SCCCOMMAND command, LPVOID*
                              Bit(dialog.m_KeepCopy, CSccOptions::kKeepCopy),
                          optionsOut);
       } else {
-        result = answer == kNotShown ? SCC_E_NONSPECIFICERROR : SCC_I_OPERATIONCANCELED;
+        result = NotChosen(answer);
       }
       break;
     }
@@ -201,7 +204,7 @@ SCCRTN CVDSccSrvr::GetCommandOptions(HWND hWnd, enum SCCCOMMAND command, LPVOID*
                          CSccOptions::kFromOptions | Bit(sheet.m_Checkout.m_CoPreserveTime, CSccOptions::kPreserveTime),
                          optionsOut);
       } else {
-        result = answer == kNotShown ? SCC_E_NONSPECIFICERROR : SCC_I_OPERATIONCANCELED;
+        result = NotChosen(answer);
       }
       break;
     }
@@ -241,7 +244,7 @@ SCCRTN CVDSccSrvr::GetCommandOptions(HWND hWnd, enum SCCCOMMAND command, LPVOID*
         sheet.AddPage(&operations);
       }
       const INT_PTR answer = sheet.DoModal();
-      result = answer == IDOK ? SCC_OK : answer == kNotShown ? SCC_E_NONSPECIFICERROR : SCC_I_OPERATIONCANCELED;
+      result = answer == IDOK ? SCC_OK : NotChosen(answer);
       break;
     }
     default:
