@@ -172,7 +172,7 @@ TEST_F(Operations, PopulateListKeepsTheFilesThatSuitEachCommand) {
       {SCC_COMMAND_DIFF, {kPrivate}},       {SCC_COMMAND_HISTORY, {kPrivate}},
       {SCC_COMMAND_RENAME, {kPrivate}},     {SCC_COMMAND_PROPERTIES, {kPrivate}},
       {SCC_COMMAND_OPTIONS, {kA, kB, kPrivate}}, {11, {kA, kB, kPrivate}},
-      {-1, {kA, kB, kPrivate}},
+      {15, {kA, kB, kPrivate}},
   };
   SccClient& c = Open();
   for (const Case& k : cases) {
