@@ -34,3 +34,18 @@ sccide --lib "$build/lib/libvdscc.so" --caller "Microsoft Visual Studio" --scrip
 echo "The view's folder now holds:"
 ls "$scc_app_dir"
 vandtool lshistory "M:\\scc_dyn\\$scc_vob\\app\\added.c"
+echo "The host asks the status of the files, compares util.c quietly, renames it and removes added.c; the project folder gets new versions:"
+printf 'int util(void) { return 3; }\n' >"$scc_app_dir/util.c.new"
+sccide --lib "$build/lib/libvdscc.so" --caller "Microsoft Visual Studio" --scripted \
+  init open "M:\\scc_dyn\\$scc_vob\\app" \
+  status "M:\\scc_dyn\\$scc_vob\\app\\main.c" queryinfoex "M:\\scc_dyn\\$scc_vob\\app\\util.c" \
+  flags 0x10 diff "M:\\scc_dyn\\$scc_vob\\app\\util.c" flags 0 \
+  rename "M:\\scc_dyn\\$scc_vob\\app\\util.c" "M:\\scc_dyn\\$scc_vob\\app\\helpers.c" \
+  comment "no longer needed" remove "M:\\scc_dyn\\$scc_vob\\app\\added.c" \
+  populatelist add "M:\\scc_dyn\\$scc_vob\\app\\util.c.new" uninit
+rm -f "$scc_app_dir/util.c.new"
+echo "The check-out options: the user turns Reserved off; the word handed out makes the next check-out unreserved:"
+sccide --lib "$build/lib/libvdscc.so" --caller "Microsoft Visual Studio" --scripted --answer "uncheck:1002,ok" \
+  init open "M:\\scc_dyn\\$scc_vob\\app" options checkout checkout "M:\\scc_dyn\\$scc_vob\\app\\main.c" \
+  uncheckout "M:\\scc_dyn\\$scc_vob\\app\\main.c" setoption 6 1 uninit
+vandtool ls "M:\\scc_dyn\\$scc_vob\\app"

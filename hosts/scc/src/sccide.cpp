@@ -2,8 +2,7 @@
 //   sccide [--lib <libvdscc.so>] [--caller <name>] [--answer <answer>]... [--scripted] [command...]
 // Without commands it reads them from its prompt. With --answer the dialogs are answered from
 // the list in order (message boxes: ok, cancel, yes, no...; folder browsers: a path or cancel;
-// dialogs: boxes to set and pages to turn before the button, "1002=1 page:1 1011=0 ok");
-// otherwise the person at the terminal answers them.
+// dialogs: their steps, "page:1,uncheck:1006,ok"); otherwise the person at the terminal answers them.
 #include <unistd.h>
 
 #include <cstdio>

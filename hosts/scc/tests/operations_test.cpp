@@ -443,6 +443,9 @@ TEST_F(Operations, ToolsStartWithTheirQuotedPaths) {
   EXPECT_EQ(c.History({kA, blank}), SCC_OK);
   EXPECT_EQ(c.Properties(blank), SCC_OK);
   EXPECT_EQ(c.Properties("Z:\\tmp"), SCC_OK) << "outside any view nothing starts";
+  // A name that cannot be quoted safely is refused, never passed on.
+  EXPECT_EQ(c.History({kDir + "\\a\"b.c"}), SCC_E_NONSPECIFICERROR);
+  EXPECT_TRUE(IdeGot("This path cannot be passed to a tool: ", SCC_MSG_ERROR));
   EXPECT_EQ(c.RunScc({kA}), SCC_OK);
   EXPECT_EQ(Started(), (std::vector<std::string>{
                            "show=0 vandtool diff -graphical -predecessor \"" + blank + "\"",

@@ -147,9 +147,11 @@ TEST_F(Sccide, ResultsCarryTheirNamesAndFailuresTheExitStatus) {
     int code;
     std::vector<const char*> out;
   } cases[] = {
-      {{"--scripted", "init", "open", scc_test::kViewDir, "status", scc_test::kViewFileA},
+      {{"--scripted", "init", "open", scc_test::kViewDir, "status", scc_test::kViewFileA, "remove",
+        "M:\\dev\\src\\dir\\missing.c"},
        1,
-       {"SccQueryInfo: -14 SCC_E_OPNOTSUPPORTED", "capabilities 0x5640F8FF: SCC_CAP_REMOVE|"}},
+       {"SccQueryInfo: 0 SCC_OK; status 0x1 SCC_STATUS_CONTROLLED", "SccRemove: -15 SCC_E_NONSPECIFICERROR",
+        "capabilities 0x5640F8FF: SCC_CAP_REMOVE|"}},
       // A cancelled folder browser only informs.
       {{"--scripted", "init", "projpath", scc_test::kViewDir}, 0, {"SccGetProjPath: 2 SCC_I_OPERATIONCANCELED"}},
       {{"--scripted", "init", "open", scc_test::kViewDir, "checkout", "M:\\dev\\src\\dir\\a.c", "close", "uninit"},
