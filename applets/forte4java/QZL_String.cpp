@@ -18,14 +18,6 @@
 
 QZL_Body::~QZL_Body() = default;
 
-void QZL_Body::Retain() { ++m_count; }
-
-void QZL_Body::Release() {
-  if (--m_count == 0) delete this;
-}
-
-int32_t QZL_Body::Count() const { return m_count; }
-
 bool QZL_Body::IsEmpty() const { return true; }
 
 std::ostream& QZL_Body::Print(std::ostream& out) const {
@@ -34,14 +26,7 @@ std::ostream& QZL_Body::Print(std::ostream& out) const {
 
 // ---- QZL_StringRep ----
 
-uint32_t QZL_StringRep::GrowthCapacity(uint32_t length, uint32_t requested) {
-  const uint64_t r = requested > length ? uint64_t{requested} : uint64_t{length} + 1;
-  uint64_t capacity = r < 64 ? 2 * r : r < 256 ? r + r / 2 : r + r / 4;
-  if (capacity < 8) capacity = 8;
-  if (capacity < r) capacity = r;
-  if (capacity > UINT32_MAX) throw std::length_error("QZL_String: text too long");
-  return static_cast<uint32_t>(capacity);
-}
+void QZL_StringRep::TooLong() { throw std::length_error("QZL_String: text too long"); }
 
 QZL_StringRep::QZL_StringRep(uint32_t length, uint32_t requested, const char* source)
     : m_length(length), m_capacity(GrowthCapacity(length, requested)), m_data(new char[m_capacity]) {

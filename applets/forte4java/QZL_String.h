@@ -17,10 +17,14 @@ class QZL_Body {
   QZL_Body& operator=(const QZL_Body&) = delete;
   virtual ~QZL_Body();
 
-  virtual void Retain();
+  // Defined here so that a handle's call can be resolved and inlined where the body's kind is
+  // plain to the compiler.
+  virtual void Retain() { ++m_count; }
   // Deletes the body when the count reaches 0.
-  virtual void Release();
-  virtual int32_t Count() const;
+  virtual void Release() {
+    if (--m_count == 0) delete this;
+  }
+  virtual int32_t Count() const { return m_count; }
   virtual bool IsEmpty() const;
   virtual bool Equal(const QZL_Body& other) const = 0;
   // Current indentation, "Reference Count: <n>" and a line end.
@@ -52,7 +56,14 @@ class QZL_StringRep : public QZL_Body {
   bool Equal(const QZL_Body& other) const override;
 
   // Capacity that the growth rule gives for a length and a requested capacity (0: none).
-  static uint32_t GrowthCapacity(uint32_t length, uint32_t requested);
+  static uint32_t GrowthCapacity(uint32_t length, uint32_t requested) {
+    const uint64_t r = requested > length ? uint64_t{requested} : uint64_t{length} + 1;
+    uint64_t capacity = r < 64 ? 2 * r : r < 256 ? r + r / 2 : r + r / 4;
+    if (capacity < 8) capacity = 8;
+    if (capacity < r) capacity = r;
+    if (capacity > UINT32_MAX) TooLong();
+    return static_cast<uint32_t>(capacity);
+  }
   // The process-wide empty body (length 0, capacity 8); made on first request, never freed.
   static QZL_StringRep* SharedEmpty();
 
@@ -70,6 +81,7 @@ class QZL_StringRep : public QZL_Body {
   bool IsOwnedOnce() const { return CountNow() < 2; }
 
  private:
+  [[noreturn]] static void TooLong();
   struct InPlace {};
   QZL_StringRep(InPlace, uint32_t length, uint32_t capacity, const char* source);
   char* InlineData() { return reinterpret_cast<char*>(this) + sizeof(QZL_StringRep); }
