@@ -246,13 +246,23 @@ class KZ_TDynamicCollection : public KZ_TCollection<T> {
       f(m_items + m_finish, m_start - m_finish - 1);
     }
   }
-  // Moves count elements into the unmade slots at `to` and ends them where they were.
+  // Moves count elements into the unmade slots at `to` and ends them where they were. Growth
+  // moves every element each time a chunk is added: four at a time, the loop costs less than
+  // the moves.
+  static void RelocateOne(T* from, T* to) {
+    ::new (static_cast<void*>(to)) T(std::move(*from));
+    from->~T();
+  }
   static T* Relocate(T* from, uint32_t count, T* to) {
-    for (T* end = from + count; from != end; ++from, ++to) {
-      ::new (static_cast<void*>(to)) T(std::move(*from));
-      from->~T();
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      RelocateOne(from + i, to + i);
+      RelocateOne(from + i + 1, to + i + 1);
+      RelocateOne(from + i + 2, to + i + 2);
+      RelocateOne(from + i + 3, to + i + 3);
     }
-    return to;
+    for (; i < count; ++i) RelocateOne(from + i, to + i);
+    return to + count;
   }
   static void FreeStorage(T* items, uint32_t slots) {
     if (!items) return;
