@@ -178,6 +178,16 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       }
     }
+    // As Office does at its end: each document with unsaved changes asks whether to save them.
+    auto& docs = host.application().documents();
+    for (size_t i = docs.size(); i-- > 0;)
+      if (i < docs.size() && docs[i]->dirty()) {
+        try {
+          docs[i]->Close();
+        } catch (const com::Error& e) {
+          std::printf("[host] %s was not saved: %s\n", docs[i]->name().c_str(), e.description().c_str());
+        }
+      }
     host.quit();
     print_errors(host, shown);
     failures = static_cast<int>(host.addin_errors().size());

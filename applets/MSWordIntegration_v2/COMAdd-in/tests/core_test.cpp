@@ -33,6 +33,9 @@ class CoreTest : public OfficeTest {
     reset_state();
     OfficeTest::TearDown();
   }
+  com::Ptr<IDispatch> app_system() {
+    return com::Dispatch(host->application_dispatch()).get("System").to_dispatch();
+  }
   com::Ptr<office::Document> open_quiet(const std::string& path) {
     set_dword(kWordKey, "DisableReadOnlyMessage", 1);
     auto doc = host->open(path);
@@ -157,6 +160,26 @@ TEST_F(CoreTest, TraceShowsItsBoxOnlyWhenTracingIsExactlyOne) {
   state().gTracing = 2;
   Trace("Vandrel_CheckOut", "nothing");
   user.expect_done();
+}
+
+TEST_F(CoreTest, TheWaitCursorShowsForItsScopeAndTheOldOneComesBack) {
+  bind(App::Excel);
+  com::Dispatch app(host->application_dispatch());
+  app.put("Cursor", 1);
+  {
+    WaitCursor wait;
+    EXPECT_EQ(app.get("Cursor").to_i4(), 2) << "Excel's wait cursor";
+  }
+  EXPECT_EQ(app.get("Cursor").to_i4(), 1);
+  host->quit();
+  reset_state();
+  bind(App::Word);
+  com::Dispatch system(app_system());
+  {
+    WaitCursor wait;
+    EXPECT_EQ(system.get("Cursor").to_i4(), 0) << "Word's wait cursor";
+  }
+  EXPECT_EQ(system.get("Cursor").to_i4(), 2);
 }
 
 TEST_F(CoreTest, JapaneseFontOnlyForAJapaneseUserLocale) {
