@@ -2,6 +2,8 @@
 // the utilities, the resource provider, the element queries, the save per host and the
 // refresh's recovery by error number.
 #include "AddinState.h"
+#include "AppEvents.h"
+#include "Designers.h"
 #include "ElementQueries.h"
 #include "MenuBuild.h"
 #include "MenuRefresh.h"
@@ -358,6 +360,30 @@ TEST_F(CoreTest, SaveFilePerHostWithCancelAndFailure) {
   EXPECT_EQ(SaveFile(err), SaveOutcome::Failed);
   EXPECT_NE(err.Number, 0);
   user.expect_done();
+}
+
+TEST_F(CoreTest, ASecondConnectionReplacesSinkAndSwitchesAndReusesTheHolders) {
+  set_dword(kWordKey, "Tracing Enabled", 1);
+  host = std::make_unique<office::Host>(App::Excel);
+  vb::Object app(com::Variant(host->application_dispatch()));
+  com::make<dsrExcel>()->OnConnection(app, office::ext_cm_Startup, vb::Object());
+  AddinState& s = state();
+  EXPECT_EQ(s.gTracing, 1) << "read from the Word key in Excel too";
+  EXPECT_TRUE(s.gResLoaded);
+  EXPECT_EQ(popup(), nullptr) << "no menu before the start-up completes";
+  com::Ptr<AppEventsSink> first = s.gAppEvents;
+  s.gCommandRun = true;
+  set_dword(kWordKey, "Tracing Enabled", 0);
+  com::make<dsrExcel>()->OnConnection(app, office::ext_cm_AfterStartup, vb::Object());
+  EXPECT_NE(s.gAppEvents, first);
+  EXPECT_TRUE(first->App().Is_Nothing()) << "the replaced sink stopped listening";
+  EXPECT_EQ(s.gTracing, 0);
+  EXPECT_FALSE(s.gCommandRun);
+  ASSERT_NE(popup(), nullptr);
+  com::Ptr<clsCmdCtrl> holder3 = s.gCmdCtrl[3];
+  com::make<dsrExcel>()->OnConnection(app, office::ext_cm_AfterStartup, vb::Object());
+  EXPECT_EQ(s.gCmdCtrl[3], holder3) << "the holders are reused";
+  EXPECT_EQ(popups(), 1);
 }
 
 TEST_F(CoreTest, RecoveryByErrorNumber) {
