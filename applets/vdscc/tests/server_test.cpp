@@ -346,6 +346,34 @@ TEST_F(Server, OperationsTraceTheirResultAndBalanceTheirScopes) {
   EXPECT_TRUE(g_Lines.empty()) << "AddFromScc traces nothing";
 }
 
+// An IDE that passes null arrays, null names or a command number the interface does not have
+// gets an answer, never a crash.
+TEST_F(Server, MissingArgumentsAreAnsweredWithoutTouchingThem) {
+  CVDSccSrvr& s = Init();
+  ASSERT_EQ(Open(s, "M:\\dev\\src\\dir"), SCC_OK);
+  LPCSTR withNull[] = {nullptr, "M:\\dev\\src\\dir\\a.c"};
+  LONG status[2] = {-1, -1};
+  EXPECT_EQ(s.QueryInfo(2, nullptr, status), SCC_OK);
+  EXPECT_EQ(s.QueryInfo(2, withNull, nullptr), SCC_OK);
+  EXPECT_EQ(s.QueryInfo(2, withNull, status), SCC_OK);
+  EXPECT_EQ(status[0], 0);
+  EXPECT_EQ(status[1], 1);
+  EXPECT_EQ(s.QueryInfoEx(2, withNull, status, nullptr, nullptr), SCC_OK);
+  EXPECT_EQ(s.PopulateList(SCC_COMMAND_CHECKOUT, 2, withNull, nullptr, nullptr, nullptr, 0), SCC_OK);
+  EXPECT_EQ(s.PopulateList(SCC_COMMAND_CHECKOUT, 2, nullptr, nullptr, nullptr, status, 1), SCC_OK);
+  EXPECT_EQ(s.GetEvents(nullptr, nullptr, nullptr), SCC_OK);
+  EXPECT_EQ(s.Remove(nullptr, 1, nullptr, nullptr, 0, nullptr), SCC_OK);
+  EXPECT_EQ(s.Rename(nullptr, nullptr, nullptr), SCC_E_NONSPECIFICERROR);
+  EXPECT_EQ(s.Get(nullptr, 3, nullptr, 0, nullptr), SCC_OK);
+  EXPECT_EQ(s.History(nullptr, 1, withNull, 0, nullptr), SCC_OK) << "only the null name: nothing to show";
+  EXPECT_EQ(s.Diff(nullptr, nullptr, SCC_DIFF_QD_CONTENTS, nullptr), SCC_OK);
+  EXPECT_EQ(s.Properties(nullptr, nullptr), SCC_OK);
+  LPVOID word = nullptr;
+  EXPECT_EQ(s.GetCommandOptions(nullptr, static_cast<SCCCOMMAND>(15), &word), SCC_OK);
+  EXPECT_EQ(word, nullptr);
+  EXPECT_EQ(nt_critical_section_depth(), 0);
+}
+
 // A scope opened around the call is not closed by an operation whose own scope failed to open.
 TEST_F(Server, TheCacheScopeIsClosedOnlyWhenItOpened) {
   CVDSccSrvr& s = Init();

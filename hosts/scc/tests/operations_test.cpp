@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nt/ntregy.h"
@@ -370,6 +372,40 @@ TEST_F(Operations, RenameOntoAViewPrivateFileReplacesItOnlyOnSuccess) {
   EXPECT_EQ(testsupport::read_windows_file(kDir + "\\taken.c"), "alpha\n");
   for (const auto& e : std::filesystem::directory_iterator(Host(kDir)))
     EXPECT_EQ(e.path().filename().string().find("aside"), std::string::npos) << "left behind: " << e.path();
+}
+
+TEST_F(Operations, AFailedMoveGivesBackTheViewPrivateFileAndUndoesItsCheckouts) {
+  // A directory cannot move below itself: the product refuses after every check has passed.
+  WriteFile(kSub + "\\inside", "private\n");
+  Checkout(kSub, false);  // the user's own check-out, made before
+  SccClient& c = Open();
+  EXPECT_EQ(c.Rename(kSub, kSub + "\\inside"), SCC_E_NONSPECIFICERROR);
+  EXPECT_TRUE(IdeGot("lies inside", SCC_MSG_ERROR)) << "the product refused the move itself";
+  EXPECT_EQ(testsupport::read_windows_file(kSub + "\\inside"), "private\n") << "put back";
+  for (const auto& e : std::filesystem::directory_iterator(Host(kSub)))
+    EXPECT_EQ(e.path().filename().string().find("aside"), std::string::npos) << "left behind: " << e.path();
+  EXPECT_FALSE(Describe(kDir).checked_out) << "the call's own check-out is undone";
+  EXPECT_TRUE(Describe(kSub).checked_out) << "the user's check-out stays";
+}
+
+TEST_F(Operations, StatusQueriesFromSeveralThreadsAgree) {
+  Checkout(kA);
+  SccClient& c = Open();
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        std::vector<LONG> status;
+        if (c.QueryInfo({kA, kB, kPrivate}, status) != SCC_OK || status != std::vector<LONG>{0x100B, 0x1, 0x0})
+          ++wrong;
+        std::vector<scchost::PopulateReport> reported;
+        if (c.PopulateList(SCC_COMMAND_CHECKIN, {kA, kB}, reported, status) != SCC_OK || reported.size() != 1)
+          ++wrong;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 // ---- Get ----
