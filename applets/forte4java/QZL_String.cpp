@@ -34,18 +34,6 @@ QZL_StringRep::QZL_StringRep(uint32_t length, uint32_t requested, const char* so
   m_data[length] = '\0';
 }
 
-QZL_StringRep::QZL_StringRep(InPlace, uint32_t length, uint32_t capacity, const char* source)
-    : m_length(length), m_capacity(capacity), m_data(InlineData()) {
-  if (source && length) std::memcpy(m_data, source, length);
-  m_data[length] = '\0';
-}
-
-QZL_StringRep* QZL_StringRep::Make(uint32_t length, uint32_t requested, const char* source) {
-  const uint32_t capacity = GrowthCapacity(length, requested);
-  void* memory = ::operator new(sizeof(QZL_StringRep) + capacity);
-  return ::new (memory) QZL_StringRep(InPlace{}, length, capacity, source);
-}
-
 QZL_StringRep::~QZL_StringRep() {
   if (m_data != InlineData()) delete[] m_data;
 }

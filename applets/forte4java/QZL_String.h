@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <new>
 
 // Counted body. The count starts at 0; the first handle that takes the body makes it 1.
 // Counts are plain integers: a body and all its handles belong to one thread at a time.
@@ -46,7 +47,11 @@ class QZL_StringRep : public QZL_Body {
   // std::bad_alloc or std::length_error when it cannot be made.
   QZL_StringRep(uint32_t length, uint32_t requested, const char* source);
   // The same body with its buffer in the body's own allocation: one allocation per text.
-  static QZL_StringRep* Make(uint32_t length, uint32_t requested, const char* source);
+  static QZL_StringRep* Make(uint32_t length, uint32_t requested, const char* source) {
+    const uint32_t capacity = GrowthCapacity(length, requested);
+    void* memory = ::operator new(sizeof(QZL_StringRep) + capacity);
+    return ::new (memory) QZL_StringRep(InPlace{}, length, capacity, source);
+  }
   ~QZL_StringRep() override;
   // Bodies from Make and from new alike come from the heap and go back to it unsized.
   static void* operator new(std::size_t size) { return ::operator new(size); }
@@ -83,7 +88,11 @@ class QZL_StringRep : public QZL_Body {
  private:
   [[noreturn]] static void TooLong();
   struct InPlace {};
-  QZL_StringRep(InPlace, uint32_t length, uint32_t capacity, const char* source);
+  QZL_StringRep(InPlace, uint32_t length, uint32_t capacity, const char* source)
+      : m_length(length), m_capacity(capacity), m_data(InlineData()) {
+    if (source && length) std::memcpy(m_data, source, length);
+    m_data[length] = '\0';
+  }
   char* InlineData() { return reinterpret_cast<char*>(this) + sizeof(QZL_StringRep); }
 
   uint32_t m_length;
