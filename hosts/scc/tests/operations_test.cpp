@@ -671,9 +671,19 @@ TEST_F(Operations, OptionsPagesFollowTheCaller) {
     EXPECT_EQ(value, 1u);
     client.reset();
   }
-  // In mode 16 the preserve-time choice goes to the Eclipse parameter.
+  // In mode 16 the preserve-time choice goes to the Eclipse parameter, not to the user's default.
+  DWORD userDefault = 7;
+  ASSERT_EQ(ntregy_get_app_param("vdcmndlg", "CheckoutPreserveTime", sizeof userDefault, &userDefault, nullptr), 0u)
+      << "written by the VssProvider page above";
+  SccClient& eclipse = Open(kDir, "Tolvar Vandrel - Eclipse Plugin");
+  user->expect(Sheet(1, {ui::Step::page(1), ui::Step::set_check(1023, userDefault ? 0 : 1), ui::Step::press(IDOK)}));
+  LPVOID none = nullptr;
+  ASSERT_EQ(eclipse.GetCommandOptions(SCC_COMMAND_OPTIONS, &none), SCC_OK);
   DWORD value = 1;
   ASSERT_EQ(ntregy_get_app_param("SCC", "coEclipsePtime", sizeof value, &value, nullptr), 0u);
+  EXPECT_EQ(value, userDefault ? 0u : 1u);
+  ASSERT_EQ(ntregy_get_app_param("vdcmndlg", "CheckoutPreserveTime", sizeof value, &value, nullptr), 0u);
+  EXPECT_EQ(value, userDefault) << "the common dialogs' default is left alone";
 }
 
 TEST_F(Operations, SetOptionAnswersOnlyTheSharedSubprojectOption) {
