@@ -486,6 +486,7 @@ Status Store::Impl::refresh_after(VobData& vob, const ViewData* acting, const st
       continue;
     }
     if (!s && first.ok()) first = s;
+    fault_point("refresh.view_written");
   }
   if (!first.ok())
     return fail(first.kind(), "the change was made, but a view could not be brought up to date: " + first.message());

@@ -1,6 +1,7 @@
 // Works on the installed store from a process of its own, for the concurrency and crash tests.
 //   vdstore_worker cycle <path> <count> <tag>   check out, change and check in <count> times
 //   vdstore_worker checkin <path> <content>     one check-out, change and check-in
+//   vdstore_worker update <path> <count>        updates the snapshot view at <path> <count> times
 // VDSTORE_STOP_AT names a fault point at which the process kills itself.
 #include <signal.h>
 #include <unistd.h>
@@ -48,5 +49,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "checkin" && argc == 4) return change(*store, argv[2], argv[3]);
+  if (mode == "update" && argc == 4) {
+    for (int i = std::atoi(argv[3]); i > 0; --i) {
+      vdstore::Result<vdstore::UpdateReport> r = store->update(argv[2]);
+      if (!r) return fail(r.message());
+    }
+    return 0;
+  }
   return fail("bad arguments");
 }

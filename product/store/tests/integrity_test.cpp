@@ -169,6 +169,48 @@ TEST_F(IntegrityTest, DamagedLoadedListIsRebuiltFromTheFolder) {
   EXPECT_EQ(read_win("M:\\dev\\src\\dir\\b.c"), "beta 2\n");
 }
 
+TEST_F(IntegrityTest, DynamicCopyChangedByHandIsMovedAsideBeforeANewVersion) {
+  const std::string b = "M:\\dev\\src\\dir\\b.c";
+  ASSERT_EQ(SetFileAttributesA(b.c_str(), FILE_ATTRIBUTE_NORMAL), TRUE);
+  ASSERT_TRUE(win::write_file(b.c_str(), "mine\n"));
+  ASSERT_OK(change("C:\\snap\\dev_sv\\src\\dir\\b.c", "beta 2\n"));
+  EXPECT_EQ(read_win(b), "beta 2\n");
+  EXPECT_EQ(read_win(b + ".keep"), "mine\n");
+  // A copy that is an older version is simply replaced.
+  ASSERT_OK(change("C:\\snap\\dev_sv\\src\\dir\\b.c", "beta 3\n"));
+  EXPECT_EQ(read_win(b), "beta 3\n");
+  EXPECT_FALSE(testsupport::windows_path_exists(b + ".keep.1"));
+}
+
+TEST_F(IntegrityTest, AMissingCheckedOutFileIsNotPutBack) {
+  ASSERT_OK(store->checkout(kDevFile, {}));
+  // Moved away on purpose (to be moved back later).
+  ASSERT_TRUE(MoveFileA(kDevFile, "M:\\dev\\src\\dir\\a.c.tmp"));
+  ASSERT_OK(store->update("M:\\dev"));
+  ASSERT_OK(change("M:\\dev\\src\\dir\\b.c", "beta 2\n"));
+  EXPECT_FALSE(testsupport::windows_path_exists(kDevFile));
+  ASSERT_TRUE(MoveFileA("M:\\dev\\src\\dir\\a.c.tmp", kDevFile));
+  ASSERT_TRUE(win::write_file(kDevFile, "alpha 2\n"));
+  ASSERT_OK(store->checkin(kDevFile, {}));
+  EXPECT_EQ(read_win(kSnapFile), "alpha\n");
+  ASSERT_OK(store->update(kSnapRoot));
+  EXPECT_EQ(read_win(kSnapFile), "alpha 2\n");
+}
+
+TEST_F(IntegrityTest, RepositoryOfTheFormerFormatIsReadAndConverted) {
+  // The former revision: no generation, no checksums.
+  damage(meta(), [](std::string t) {
+    t = std::regex_replace(t, std::regex("vandrel-vob 2"), "vandrel-vob 1");
+    t = std::regex_replace(t, std::regex("generation \\d+\n"), "");
+    return std::regex_replace(t, std::regex("(version \\d+ \\S+ \\d+ \\S+ \\d+) [0-9a-f]{16}"), "$1");
+  });
+  EXPECT_EQ(*store->read_version(kDevFile, {"main", 1}), "alpha\n");
+  ASSERT_OK(change(kDevFile, "alpha 2\n"));
+  EXPECT_EQ(read_host(meta()).rfind("vandrel-vob 2\n", 0), 0u) << "written in the current revision";
+  EXPECT_EQ(*store->read_version(kDevFile, {"main", 1}), "alpha\n");
+  EXPECT_EQ(read_win("M:\\dev\\src\\dir\\a.c"), "alpha 2\n");
+}
+
 // ---- Names ----
 
 struct NameCase {

@@ -53,6 +53,45 @@ TEST_F(StoreTest, TwoProcessesCheckingInAtOnceLoseNoVersion) {
   }
 }
 
+TEST_F(StoreTest, FourWritersInThreeViewsAndAnUpdaterLoseNothing) {
+  ASSERT_OK(store->make_view("dev2"));
+  ASSERT_OK(store->add_files("src", {{"dir\\c.c", "gamma\n"}, {"dir\\d.c", "delta\n"}}));
+  ASSERT_OK(store->update(kSnapRoot));
+  vdstore::MakeViewOptions snap;
+  snap.kind = vdstore::ViewKind::Snapshot;
+  snap.root = "C:\\snap\\other";
+  ASSERT_OK(store->make_view("other_sv", snap));
+  const int count = 50;
+  const std::vector<std::pair<std::string, std::string>> writers = {
+      {"M:\\dev\\src\\dir\\a.c", "a"},
+      {"M:\\dev2\\src\\dir\\b.c", "b"},
+      {"C:\\snap\\dev_sv\\src\\dir\\c.c", "c"},
+      {"M:\\dev\\src\\dir\\d.c", "d"},
+  };
+  std::vector<pid_t> pids;
+  for (const auto& [path, tag] : writers)
+    pids.push_back(start_program("vdstore_worker", {"cycle", path, std::to_string(count), tag}));
+  pid_t updater = start_program("vdstore_worker", {"update", "C:\\snap\\other", "40"});
+  for (pid_t p : pids) EXPECT_EQ(wait_program(p), 0);
+  EXPECT_EQ(wait_program(updater), 0);
+
+  ASSERT_OK(store->update("C:\\snap\\other"));
+  for (const auto& [path, tag] : writers) {
+    vdstore::Result<vdstore::History> h = store->history(path);
+    ASSERT_OK(h);
+    ASSERT_EQ(h->versions.size(), static_cast<size_t>(count + 2)) << path;
+    for (int n = 2; n < count + 2; ++n) {
+      vdstore::Result<std::string> c = store->read_version(path, {"main", n});
+      ASSERT_OK(c);
+      EXPECT_EQ(*c, tag + " " + std::to_string(n - 1) + "\n") << path << " version " << n;
+    }
+    const std::string last = tag + " " + std::to_string(count) + "\n";
+    const std::string leaf = path.substr(path.rfind('\\'));
+    for (const char* folder : {"M:\\dev\\src\\dir", "M:\\dev2\\src\\dir", "C:\\snap\\other\\src\\dir"})
+      EXPECT_EQ(read_win(folder + leaf), last) << folder << leaf;
+  }
+}
+
 struct CrashCase {
   const char* stop_at;
   bool committed;
@@ -87,10 +126,45 @@ TEST_P(CrashTest, ACheckinKilledHalfwayIsWholeOrAbsent) {
   EXPECT_EQ(*store->read_version(kDevFile, {"main", 2}), "new content\n");
 }
 
+// The views that the killed process did not rewrite: the next change through one of them builds
+// on the latest version, never on the stale copy.
+TEST_P(CrashTest, OtherViewsCatchUpBeforeTheyBuildOnTheirCopy) {
+  ASSERT_OK(store->make_view("dev2"));
+  const std::string other = "M:\\dev2\\src\\dir\\a.c";
+  setenv("VDSTORE_STOP_AT", GetParam().stop_at, 1);
+  int rc = run_program("vdstore_worker", {"checkin", kDevFile, "new content\n"});
+  unsetenv("VDSTORE_STOP_AT");
+  ASSERT_EQ(rc, 128 + SIGKILL);
+
+  const std::string base = GetParam().committed ? "new content\n" : "alpha\n";
+  vdstore::CheckoutOptions co;
+  co.unreserved_if_reserved = true;  // dev keeps its reserved check-out when the check-in died
+  ASSERT_OK(store->checkout(other, co));
+  EXPECT_EQ(read_win(other), base) << "the check-out starts from the latest version";
+  ASSERT_TRUE(win::write_file(other.c_str(), read_win(other) + "edit\n"));
+  ASSERT_OK(store->checkin(other, {}));
+
+  vdstore::Result<vdstore::History> h = store->history(other);
+  ASSERT_OK(h);
+  std::vector<std::string> expected = {"", "alpha\n"};
+  if (GetParam().committed) expected.push_back("new content\n");
+  expected.push_back(base + "edit\n");
+  ASSERT_EQ(h->versions.size(), expected.size());
+  for (size_t n = 0; n < expected.size(); ++n)
+    EXPECT_EQ(*store->read_version(other, {"main", static_cast<int>(n)}), expected[n]) << "version " << n;
+  ASSERT_OK(store->update(kSnapRoot));
+  EXPECT_EQ(read_win(kSnapFile), expected.back());
+  EXPECT_EQ(read_win(other), expected.back());
+  if (GetParam().committed) {
+    EXPECT_EQ(read_win(kDevFile), expected.back());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(FaultPoints, CrashTest,
                          ::testing::Values(CrashCase{"checkin.contents_written", false},
                                            CrashCase{"commit.temp_written", false},
-                                           CrashCase{"checkin.committed", true}),
+                                           CrashCase{"checkin.committed", true},
+                                           CrashCase{"refresh.view_written", true}),
                          [](const ::testing::TestParamInfo<CrashCase>& info) {
                            std::string name = info.param.stop_at;
                            for (auto& c : name)

@@ -227,7 +227,8 @@ std::string current_user();
 
 namespace testing {
 // Called at the store's fault points ("checkin.contents_written", "commit.temp_written",
-// "checkin.committed"); tests install a hook that stops the process there.
+// "checkin.committed", and "refresh.view_written" after each view's folder was rewritten);
+// tests install a hook that stops the process there.
 using FaultHook = void (*)(const char* point);
 void set_fault_hook(FaultHook hook);
 }  // namespace testing
