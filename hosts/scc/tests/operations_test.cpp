@@ -388,13 +388,21 @@ TEST_F(Operations, AFailedMoveGivesBackTheViewPrivateFileAndUndoesItsCheckouts) 
   EXPECT_TRUE(Describe(kSub).checked_out) << "the user's check-out stays";
 }
 
-TEST_F(Operations, StatusQueriesFromSeveralThreadsAgree) {
+// An IDE calls one server from one thread; several servers of one process (several IDE windows)
+// may be called at once, and the process-wide lock keeps their answers apart.
+TEST_F(Operations, StatusQueriesOfSeveralServersFromSeveralThreadsAgree) {
   Checkout(kA);
-  SccClient& c = Open();
+  std::vector<std::unique_ptr<SccClient>> clients;
+  for (int t = 0; t < 4; ++t) {
+    clients.push_back(std::make_unique<SccClient>(testsupport::build_lib_dir() + "/libvdscc.so"));
+    ASSERT_EQ(clients.back()->Initialize("Microsoft Visual Studio"), SCC_OK);
+    ASSERT_EQ(clients.back()->OpenProject(kDir), SCC_OK);
+  }
   std::vector<std::thread> threads;
   std::atomic<int> wrong{0};
   for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&] {
+    threads.emplace_back([&, t] {
+      SccClient& c = *clients[static_cast<size_t>(t)];
       for (int i = 0; i < 20; ++i) {
         std::vector<LONG> status;
         if (c.QueryInfo({kA, kB, kPrivate}, status) != SCC_OK || status != std::vector<LONG>{0x100B, 0x1, 0x0})
@@ -406,6 +414,7 @@ TEST_F(Operations, StatusQueriesFromSeveralThreadsAgree) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(wrong.load(), 0);
+  clients.clear();
 }
 
 // ---- Get ----
