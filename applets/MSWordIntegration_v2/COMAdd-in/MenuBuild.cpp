@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AddinState.h"
+#include "Clipboard.h"
 #include "Dispatch.h"
 #include "ElementQueries.h"
 #include "office/office.h"
@@ -80,60 +81,6 @@ void Vandrel_AppMenuBar() {
   }
 }
 
-namespace {
-
-// Every format the clipboard holds, to put back after the faces went through it.
-class ClipboardKeeper {
- public:
-  ClipboardKeeper() {
-    if (!OpenClipboard(nullptr)) return;
-    for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f)) {
-      HANDLE h = GetClipboardData(f);
-      if (!h) continue;
-      const SIZE_T size = GlobalSize(h);
-      const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
-      formats_.emplace_back(f, std::vector<uint8_t>(p, p + (p ? size : 0)));
-      GlobalUnlock(h);
-    }
-    CloseClipboard();
-    kept_ = true;
-  }
-  ~ClipboardKeeper() {
-    if (!kept_ || !OpenClipboard(nullptr)) return;
-    EmptyClipboard();
-    for (auto& [format, bytes] : formats_) put(format, bytes);
-    CloseClipboard();
-  }
-  ClipboardKeeper(const ClipboardKeeper&) = delete;
-  ClipboardKeeper& operator=(const ClipboardKeeper&) = delete;
-  bool kept() const { return kept_; }
-
-  static void put(UINT format, const std::vector<uint8_t>& bytes) {
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    if (!memory) return;
-    if (void* p = GlobalLock(memory)) {
-      if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
-      GlobalUnlock(memory);
-    }
-    if (!SetClipboardData(format, memory)) GlobalFree(memory);
-  }
-
- private:
-  bool kept_ = false;
-  std::vector<std::pair<UINT, std::vector<uint8_t>>> formats_;
-};
-
-bool put_bitmap(const vb::Object& picture) {
-  auto bytes = com::picture_bytes(picture.dispatch());
-  if (!bytes || !OpenClipboard(nullptr)) return false;
-  EmptyClipboard();
-  ClipboardKeeper::put(CF_BITMAP, *bytes);
-  CloseClipboard();
-  return true;
-}
-
-}  // namespace
-
 void AddMenuItems(const std::string& bar_name) {
   std::string tag;
   Ignore([&] { tag = ResString(132); });
@@ -156,7 +103,7 @@ void AddMenuItems(const std::string& bar_name) {
 
   // The faces go through the clipboard; whatever the user had there comes back afterwards. A
   // clipboard that cannot be kept is not used: the buttons then go without faces.
-  ClipboardKeeper keeper;
+  vbres::ClipboardKeeper keeper;
   std::string action;
   Ignore([&] { action = "!<" + state().gAddInInst.Get("ProgId").to_string() + ">"; });
   for (int i = 0; i < kButtons; ++i) {
@@ -175,7 +122,7 @@ void AddMenuItems(const std::string& bar_name) {
     if (i != 12 && i != 14 && keeper.kept()) {
       Ignore([&] {
         vb::Object face = state().gRes.Get("ResPicture", {static_cast<int32_t>(101 + i), static_cast<int32_t>(0)});
-        if (put_bitmap(face)) button.Call("PasteFace");
+        if (vbres::put_bitmap(face)) button.Call("PasteFace");
       });
     }
   }

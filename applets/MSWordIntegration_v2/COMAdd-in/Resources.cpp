@@ -112,15 +112,23 @@ std::vector<uint8_t> dib(int w, int h, int bpp, unsigned seed, bool icon) {
   put32(b, static_cast<uint32_t>(row * h));
   put32(b, 2835);
   put32(b, 2835);
-  put32(b, bpp == 8 ? 256 : 0);
+  const unsigned colours = bpp <= 8 ? 1u << bpp : 0;
+  put32(b, colours);
   put32(b, 0);
-  if (bpp == 8)
-    for (unsigned c = 0; c < 256; ++c) put32(b, ((c * 7 + seed) & 0xFF) << 16 | ((c * 13 + seed * 3) & 0xFF) << 8 | (c ^ seed));
+  for (unsigned c = 0; c < colours; ++c) put32(b, ((c * 7 + seed) & 0xFF) << 16 | ((c * 13 + seed * 3) & 0xFF) << 8 | ((c ^ seed) & 0xFF));
   for (int y = 0; y < h; ++y) {
     size_t written = 0;
     for (int x = 0; x < w; ++x) {
       unsigned v = (static_cast<unsigned>(x * 31 + y * 17) + seed * 101) ^ static_cast<unsigned>(x * y);
-      if (bpp == 8) {
+      if (bpp == 4) {
+        // Two pixels a byte, the first in the high half.
+        if (x % 2 == 0) {
+          b.push_back(static_cast<uint8_t>((v & 0xF) << 4));
+          written += 1;
+        } else {
+          b.back() = static_cast<uint8_t>(b.back() | (v & 0xF));
+        }
+      } else if (bpp == 8) {
         b.push_back(static_cast<uint8_t>(v));
         written += 1;
       } else {
@@ -143,7 +151,7 @@ std::vector<uint8_t> dib(int w, int h, int bpp, unsigned seed, bool icon) {
 
 std::vector<uint8_t> make_bitmap(int width, int height, int bits_per_pixel, unsigned seed) {
   std::vector<uint8_t> info = dib(width, height, bits_per_pixel, seed, false);
-  const uint32_t offset = 14 + 40 + (bits_per_pixel == 8 ? 1024 : 0);
+  const uint32_t offset = 14 + 40 + (bits_per_pixel <= 8 ? 4u << bits_per_pixel : 0);
   std::vector<uint8_t> b;
   b.push_back('B');
   b.push_back('M');

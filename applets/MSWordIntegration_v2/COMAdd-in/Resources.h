@@ -29,7 +29,8 @@ class Resources : public com::DispatchImpl<> {
 // the named component raises to the caller.
 bool GetResourceProvider(const std::string& module_name, vb::Object& provider);
 
-// Bitmap and icon files, for the modules' resource tables: a pattern of its own for each seed.
+// Bitmap and icon files, for the modules' resource tables: a pattern of its own for each seed;
+// 4, 8 or 24 bits per pixel.
 std::vector<uint8_t> make_bitmap(int width, int height, int bits_per_pixel, unsigned seed);
 // An icon file with one 8-bit image per size.
 std::vector<uint8_t> make_icon(const std::vector<int>& sizes, unsigned seed);

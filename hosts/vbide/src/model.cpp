@@ -1,0 +1,580 @@
+// The object models of the two hosts: command bars, controls and their event sources, the
+// environment's selection and projects, and the add-in loading.
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "vbide/ide.h"
+#include "win/machine.h"
+#include "win/winreg.h"
+#include "win/winuser.h"
+
+namespace vbide {
+
+namespace {
+
+HRESULT error_hresult(int number) { return MAKE_HRESULT(SEVERITY_ERROR, 0xA, number); }
+
+std::string strip_accelerator(const std::string& caption) {
+  std::string out;
+  for (char c : caption)
+    if (c != '&') out += c;
+  return out;
+}
+
+bool caption_matches(const std::string& caption, const std::string& wanted) {
+  return caption == wanted || win::iequals(strip_accelerator(caption), strip_accelerator(wanted));
+}
+
+com::Variant dispatch_of(IDispatch* d) { return com::Variant(d); }
+
+// A collection over a list of objects: Count and Item (1-based or by name).
+class Controls : public com::DispatchImpl<> {
+ public:
+  Controls(Ide& ide, com::Ptr<CommandBar> bar) : ide_(ide), bar_(std::move(bar)) {
+    property("Count", [this](com::Args&) { return com::Variant(static_cast<int32_t>(bar_->controls().size())); });
+    method("Item", {"Index"}, [this](com::Args& a) {
+      auto& list = bar_->controls();
+      if (a[0].vt == VT_BSTR) {
+        for (auto& c : list)
+          if (caption_matches(c->caption, a.str(0))) return dispatch_of(c.get());
+      } else {
+        const int32_t i = a.i4(0);
+        if (i >= 1 && static_cast<size_t>(i) <= list.size()) return dispatch_of(list[static_cast<size_t>(i) - 1].get());
+      }
+      ide_.raise(5, "Invalid procedure call or argument");
+    }).id(DISPID_VALUE);
+    method("Add", {"Type", "Id", "Parameter", "Before", "Temporary"}, [this](com::Args& a) {
+      const int type = a.has(0) ? a.i4(0) : msoControlButton;
+      if (type != msoControlButton && type != msoControlPopup) ide_.raise(5, "Invalid procedure call or argument");
+      const int before = a.has(3) ? a.i4(3) : 0;
+      if (a.has(3) && (before < 1 || static_cast<size_t>(before) > bar_->controls().size() + 1))
+        ide_.raise(5, "Invalid procedure call or argument");
+      return dispatch_of(bar_->add(type, before).get());
+    }).optional_from(0);
+  }
+
+ private:
+  Ide& ide_;
+  com::Ptr<CommandBar> bar_;
+};
+
+class CommandBars : public com::DispatchImpl<> {
+ public:
+  explicit CommandBars(Ide& ide) : ide_(ide) {
+    property("Count", [this](com::Args&) { return com::Variant(static_cast<int32_t>(ide_.bars().size())); });
+    method("Item", {"Index"}, [this](com::Args& a) {
+      if (a[0].vt == VT_BSTR) {
+        if (CommandBar* b = ide_.bar(a.str(0))) return dispatch_of(b);
+      } else {
+        const int32_t i = a.i4(0);
+        if (i >= 1 && static_cast<size_t>(i) <= ide_.bars().size()) return dispatch_of(ide_.bars()[static_cast<size_t>(i) - 1].get());
+      }
+      ide_.raise(5, "Invalid procedure call or argument");
+    }).id(DISPID_VALUE);
+    method("Add", {"Name", "Position", "MenuBar", "Temporary"}, [this](com::Args& a) {
+      const std::string name = a.has(0) ? a.str(0) : "Custom " + std::to_string(ide_.bars().size() + 1);
+      if (ide_.bar(name)) ide_.raise(5, "Invalid procedure call or argument");
+      auto b = com::make<CommandBar>(ide_, name, a.has(3) && a.boolean(3));
+      if (a.has(1)) b->position = a.i4(1);
+      ide_.bars().push_back(b);
+      return dispatch_of(b.get());
+    }).optional_from(0);
+  }
+
+ private:
+  Ide& ide_;
+};
+
+// The events object: a control's command-bar events, and the environment's selection events.
+class Events : public com::DispatchImpl<> {
+ public:
+  Events(Ide& ide, com::Ptr<EventSource> selection) : ide_(ide), selection_(std::move(selection)) {
+    if (ide.kind() == Kind::DTE) {
+      expose_as(IID_DTEEvents);
+      property("SelectionEvents", [this](com::Args&) { return dispatch_of(selection_.get()); });
+    }
+    property("CommandBarEvents", [this](com::Args& a) {
+      com::Ptr<IDispatch> object = a.object(0);
+      if (!object) ide_.raise(91, "Object variable or With block variable not set");
+      for (auto& bar : ide_.bars()) {
+        for (Control* c : all_controls(*bar))
+          if (static_cast<IDispatch*>(c) == object.get()) return dispatch_of(ide_.control_events(*c).get());
+      }
+      ide_.raise(5, "Invalid procedure call or argument");
+    }, {}, {"CommandBarControl"});
+  }
+
+ private:
+  static std::vector<Control*> all_controls(CommandBar& bar) {
+    std::vector<Control*> out;
+    for (auto& c : bar.controls()) {
+      out.push_back(c.get());
+      if (c->sub_bar())
+        for (Control* inner : all_controls(*c->sub_bar())) out.push_back(inner);
+    }
+    return out;
+  }
+  Ide& ide_;
+  com::Ptr<EventSource> selection_;
+};
+
+// A file of the Basic IDE's component, or the environment's project item.
+class FileNames : public com::DispatchImpl<> {
+ public:
+  FileNames(Ide& ide, std::string file, std::string kind, std::string project_kind, bool has_project)
+      : ide_(ide), file_(std::move(file)), kind_(std::move(kind)), project_kind_(std::move(project_kind)) {
+    method("FileNames", {"Index"}, [this](com::Args& a) {
+      if (a.i4(0) != 1) ide_.raise(9, "Subscript out of range");
+      return com::Variant(file_);
+    });
+    property("Name", [this](com::Args&) {
+      const size_t slash = file_.find_last_of('\\');
+      return com::Variant(slash == std::string::npos ? file_ : file_.substr(slash + 1));
+    });
+    property("Kind", [this](com::Args&) { return com::Variant(kind_); });
+    if (has_project) property("ContainingProject", [this](com::Args&) { return project(); });
+  }
+  com::Variant project();
+
+ private:
+  Ide& ide_;
+  std::string file_, kind_, project_kind_;
+};
+
+class ProjectObject : public com::DispatchImpl<> {
+ public:
+  ProjectObject(std::string name, std::string kind) : name_(std::move(name)), kind_(std::move(kind)) {
+    property("Name", [this](com::Args&) { return com::Variant(name_); });
+    property("Kind", [this](com::Args&) { return com::Variant(kind_); });
+  }
+
+ private:
+  std::string name_, kind_;
+};
+
+com::Variant FileNames::project() { return com::Variant(com::make<ProjectObject>("", project_kind_)); }
+
+// One entry of the environment's selected items: its project item (when a file is selected)
+// and its project.
+class SelectedItem : public com::DispatchImpl<> {
+ public:
+  SelectedItem(Ide& ide, const Project& p, std::optional<ProjectItem> item) {
+    property("ProjectItem", [&ide, p, item](com::Args&) {
+      if (!item) ide.raise(91, "Object variable or With block variable not set");
+      return com::Variant(com::make<FileNames>(ide, item->file, item->kind, p.kind, true));
+    });
+    property("Project", [p](com::Args&) { return com::Variant(com::make<ProjectObject>(p.name, p.kind)); });
+  }
+};
+
+class SelectedItems : public com::DispatchImpl<> {
+ public:
+  SelectedItems(Ide& ide, com::Ptr<SelectedItem> item) : ide_(ide), item_(std::move(item)) {
+    property("Count", [this](com::Args&) { return com::Variant(static_cast<int32_t>(item_ ? 1 : 0)); });
+    method("Item", {"Index"}, [this](com::Args& a) {
+      if (!item_ || a.i4(0) != 1) ide_.raise(5, "Invalid procedure call or argument");
+      return dispatch_of(item_.get());
+    }).id(DISPID_VALUE);
+  }
+
+ private:
+  Ide& ide_;
+  com::Ptr<SelectedItem> item_;
+};
+
+class Document : public com::DispatchImpl<> {
+ public:
+  Document(Ide& ide, std::string file, std::optional<std::pair<Project, ProjectItem>> owner) {
+    property("FullName", [file](com::Args&) { return com::Variant(file); });
+    property("ProjectItem", [&ide, owner](com::Args&) {
+      if (!owner) ide.raise(91, "Object variable or With block variable not set");
+      return com::Variant(com::make<FileNames>(ide, owner->second.file, owner->second.kind, owner->first.kind, true));
+    });
+  }
+};
+
+class AddInInst : public com::DispatchImpl<> {
+ public:
+  explicit AddInInst(std::string progid) : progid_(std::move(progid)) {
+    property("ProgId", [this](com::Args&) { return com::Variant(progid_); });
+    property("Connect", [](com::Args&) { return com::Variant(true); });
+  }
+
+ private:
+  std::string progid_;
+};
+
+}  // namespace
+
+const char* kind_name(Kind kind) { return kind == Kind::VBE ? "Visual Basic" : "Visual Studio"; }
+
+// ---- Controls and bars ----
+
+Control::Control(Ide& ide, CommandBar* parent, int type) : ide_(ide), parent_(parent), type_(type) {
+  if (type_ == msoControlPopup) sub_ = com::make<CommandBar>(ide, "", false);
+  property("Type", [this](com::Args&) { return com::Variant(static_cast<int32_t>(type_)); });
+  property("Caption", [this](com::Args&) { return com::Variant(caption); },
+           [this](com::Args&, const com::Variant& v) { caption = v.to_string(); });
+  property("Tag", [this](com::Args&) { return com::Variant(tag); },
+           [this](com::Args&, const com::Variant& v) { tag = v.to_string(); });
+  property("Visible", [this](com::Args&) { return com::Variant(visible); },
+           [this](com::Args&, const com::Variant& v) { visible = v.to_bool(); });
+  property("Enabled", [this](com::Args&) { return com::Variant(enabled); },
+           [this](com::Args&, const com::Variant& v) { enabled = v.to_bool(); });
+  property("BeginGroup", [this](com::Args&) { return com::Variant(begin_group); },
+           [this](com::Args&, const com::Variant& v) { begin_group = v.to_bool(); });
+  property("Style", [this](com::Args&) { return com::Variant(static_cast<int32_t>(style)); },
+           [this](com::Args&, const com::Variant& v) {
+             if (type_ != msoControlButton) ide_.raise(438, "Object doesn't support this property or method");
+             style = v.to_i4();
+           });
+  property("CommandBar", [this](com::Args&) {
+    if (!sub_) ide_.raise(438, "Object doesn't support this property or method");
+    return dispatch_of(sub_.get());
+  });
+  property("Controls", [this](com::Args&) {
+    if (!sub_) ide_.raise(438, "Object doesn't support this property or method");
+    return com::Variant(com::make<Controls>(ide_, sub_));
+  });
+  method("Delete", {"Temporary"}, [this](com::Args&) {
+    if (!parent_) ide_.raise(-2147467259, "The control was deleted.");
+    com::Ptr<Control> self(this);
+    parent_->remove(this);
+    return com::Variant();
+  }).optional_from(0);
+  method("PasteFace", [this](com::Args&) {
+    std::vector<uint8_t> bytes;
+    if (OpenClipboard(nullptr)) {
+      if (HANDLE h = GetClipboardData(CF_BITMAP)) {
+        const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+        if (p) bytes.assign(p, p + GlobalSize(h));
+        GlobalUnlock(h);
+      }
+      CloseClipboard();
+    }
+    if (bytes.empty() || type_ != msoControlButton) ide_.raise(-2147467259, "Method 'PasteFace' of object '_CommandBarButton' failed");
+    face = std::move(bytes);
+    return com::Variant();
+  });
+}
+
+void Control::detach() {
+  parent_ = nullptr;
+  for (auto& e : events) e->clear();
+  events.clear();
+  if (sub_) sub_->detach_all();
+}
+
+std::optional<com::Error> Control::click() {
+  com::Ptr<Control> self(this);
+  auto sources = events;
+  std::optional<com::Error> first;
+  for (auto& source : sources) {
+    VARIANT_BOOL handled = VARIANT_FALSE, cancel = VARIANT_FALSE;
+    com::Variant handled_ref, cancel_ref;
+    handled_ref.vt = VT_BYREF | VT_BOOL;
+    handled_ref.pboolVal = &handled;
+    cancel_ref.vt = VT_BYREF | VT_BOOL;
+    cancel_ref.pboolVal = &cancel;
+    auto e = source->fire("Click", {dispatch_of(this), handled_ref, cancel_ref});
+    handled_ref.vt = VT_EMPTY;
+    cancel_ref.vt = VT_EMPTY;
+    if (e && !first) first = e;
+  }
+  return first;
+}
+
+CommandBar::CommandBar(Ide& ide, std::string name, bool temporary) : ide_(ide), name_(std::move(name)), temporary_(temporary) {
+  property("Name", [this](com::Args&) { return com::Variant(name_); });
+  property("Visible", [this](com::Args&) { return com::Variant(visible); },
+           [this](com::Args&, const com::Variant& v) { visible = v.to_bool(); });
+  property("Enabled", [this](com::Args&) { return com::Variant(enabled); },
+           [this](com::Args&, const com::Variant& v) { enabled = v.to_bool(); });
+  property("Position", [this](com::Args&) { return com::Variant(static_cast<int32_t>(position)); },
+           [this](com::Args&, const com::Variant& v) { position = v.to_i4(); });
+  property("Controls", [this](com::Args&) { return com::Variant(com::make<Controls>(ide_, com::Ptr<CommandBar>(this))); });
+  method("Delete", [this](com::Args&) {
+    auto& bars = ide_.bars();
+    auto it = std::find_if(bars.begin(), bars.end(), [this](const com::Ptr<CommandBar>& b) { return b.get() == this; });
+    if (it == bars.end()) ide_.raise(-2147467259, "The command bar was deleted.");
+    com::Ptr<CommandBar> self(this);
+    bars.erase(it);
+    detach_all();
+    return com::Variant();
+  });
+}
+
+com::Ptr<Control> CommandBar::add(int type, int before) {
+  auto c = com::make<Control>(ide_, this, type);
+  if (before >= 1 && static_cast<size_t>(before) <= controls_.size())
+    controls_.insert(controls_.begin() + (before - 1), c);
+  else
+    controls_.push_back(c);
+  return c;
+}
+
+void CommandBar::remove(const Control* c) {
+  auto it = std::find_if(controls_.begin(), controls_.end(), [c](const com::Ptr<Control>& p) { return p.get() == c; });
+  if (it == controls_.end()) return;
+  com::Ptr<Control> gone = *it;
+  controls_.erase(it);
+  gone->detach();
+}
+
+void CommandBar::detach_all() {
+  auto list = std::move(controls_);
+  controls_.clear();
+  for (auto& c : list) c->detach();
+}
+
+// ---- Event sources ----
+
+EventSource::EventSource(const IID& iid) : iid_(iid), points_(this) { points_.add(iid); }
+EventSource::~EventSource() { points_.clear_all(); }
+
+HRESULT EventSource::EnumConnectionPoints(IEnumConnectionPoints** e) {
+  if (e) *e = nullptr;
+  return E_NOTIMPL;
+}
+
+std::optional<com::Error> EventSource::fire(std::string_view event, std::initializer_list<com::Variant> args) {
+  com::Ptr<EventSource> self(this);
+  return points_.point(iid_)->fire(event, args);
+}
+
+size_t EventSource::sinks() const { return points_.point(iid_)->count(); }
+
+// ---- The host ----
+
+Ide::Ide(Kind kind) : kind_(kind), selection_events_(com::make<EventSource>(IID_SelectionEvents)) {
+  expose_as(kind == Kind::VBE ? IID_VBE : IID_DTE);
+  set_error_source(kind == Kind::VBE ? "VBIDE" : "DTE");
+  // The built-in bars: the menu bar with its Tools menu, and the standard toolbar.
+  auto menu = com::make<CommandBar>(*this, "Menu Bar", false);
+  menu->visible = true;
+  for (const char* caption : {"&File", "&Edit", "&View", "&Tools", "&Help"}) {
+    auto popup = menu->add(msoControlPopup, 0);
+    popup->caption = caption;
+  }
+  bars_.push_back(menu);
+  auto standard = com::make<CommandBar>(*this, "Standard", false);
+  standard->visible = true;
+  bars_.push_back(standard);
+  // The Tools menu's own bar is reached by name as well.
+  auto tools = com::make<CommandBar>(*this, "Tools", false);
+  for (const char* caption : {"&Add-In Manager...", "&Options..."}) tools->add(msoControlButton, 0)->caption = caption;
+  bars_.push_back(tools);
+
+  property("Name", [this](com::Args&) { return com::Variant(std::string(kind_ == Kind::VBE ? "Microsoft Visual Basic" : "Microsoft Development Environment")); });
+  property("Version", [this](com::Args&) { return com::Variant(std::string(kind_ == Kind::VBE ? "6.00" : "6.0")); });
+  property("CommandBars", [this](com::Args&) { return com::Variant(com::make<CommandBars>(*this)); });
+  property("Events", [this](com::Args&) { return com::Variant(com::make<Events>(*this, selection_events_)); });
+  if (kind == Kind::VBE) {
+    property("SelectedVBComponent", [this](com::Args&) {
+      if (!component_ || component_->empty()) raise(91, "Object variable or With block variable not set");
+      return com::Variant(com::make<FileNames>(*this, *component_, "", "", false));
+    });
+    property("LastUsedPath", [this](com::Args&) { return com::Variant(last_used_path); },
+             [this](com::Args&, const com::Variant& v) { last_used_path = v.to_string(); });
+  } else {
+    property("FullName", [this](com::Args&) { return com::Variant(solution); });
+    property("SelectedItems", [this](com::Args&) {
+      com::Ptr<SelectedItem> item;
+      if (has_selection_)
+        if (const Project* p = project(selected_project_)) {
+          std::optional<ProjectItem> file;
+          for (const auto& i : p->items)
+            if (!selected_file_.empty() && win::iequals(i.file, selected_file_)) file = i;
+          item = com::make<SelectedItem>(*this, *p, file);
+        }
+      return com::Variant(com::make<SelectedItems>(*this, item));
+    });
+    property("ActiveDocument", [this](com::Args&) {
+      if (!document_) raise(91, "Object variable or With block variable not set");
+      std::optional<std::pair<Project, ProjectItem>> owner;
+      for (const auto& p : projects_)
+        for (const auto& i : p.items)
+          if (!owner && win::iequals(i.file, *document_)) owner.emplace(p, i);
+      return com::Variant(com::make<Document>(*this, *document_, owner));
+    });
+  }
+}
+
+Ide::~Ide() { quit(); }
+
+void Ide::raise(int number, const std::string& description) const {
+  throw com::Error(error_hresult(number), description, kind_ == Kind::VBE ? "VBIDE" : "DTE");
+}
+
+CommandBar* Ide::bar(const std::string& name) const {
+  for (auto& b : bars_)
+    if (win::iequals(b->name(), name)) return b.get();
+  return nullptr;
+}
+
+com::Ptr<EventSource> Ide::control_events(Control& c) {
+  auto source = com::make<EventSource>(IID_CommandBarControlEvents);
+  c.events.push_back(source);
+  return source;
+}
+
+void Ide::report_addin_error(const std::string& where, const com::Error& e) {
+  const uint32_t n = static_cast<uint32_t>(e.number());
+  const int number = (n & 0xFFFF0000u) == 0x800A0000u ? static_cast<int>(n & 0xFFFF) : static_cast<int>(e.number());
+  addin_errors_.push_back(where + ": error " + std::to_string(number) + " " + e.description());
+}
+
+void Ide::start() {
+  HKEY root = kind_ == Kind::VBE ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+  const char* key = kind_ == Kind::VBE ? kVbeAddinsKey : kDteAddinsKey;
+  std::vector<std::string> progids;
+  HKEY addins = nullptr;
+  if (RegOpenKeyExA(root, key, 0, KEY_READ, &addins) == ERROR_SUCCESS) {
+    char name[512];
+    for (DWORD i = 0;; ++i) {
+      DWORD size = sizeof name;
+      if (RegEnumKeyExA(addins, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      HKEY entry = nullptr;
+      if (RegOpenKeyExA(addins, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
+      DWORD behavior = 0, type = 0, bytes = 4;
+      if (RegQueryValueExA(entry, "LoadBehavior", nullptr, &type, reinterpret_cast<LPBYTE>(&behavior), &bytes) ==
+              ERROR_SUCCESS && type == REG_DWORD && (behavior & 1))
+        progids.emplace_back(name);
+      RegCloseKey(entry);
+    }
+    RegCloseKey(addins);
+  }
+  for (const std::string& progid : progids) connect(progid, 1);
+}
+
+bool Ide::connect(const std::string& progid, int mode) {
+  for (auto& a : addins_)
+    if (win::iequals(a.progid, progid)) return true;
+  LoadedAddin loaded{progid, {}};
+  try {
+    loaded.object = com::Dispatch::create(progid);
+  } catch (const com::Error& e) {
+    report_addin_error(progid + " load", e);
+    last_error_ = "The add-in " + progid + " could not be loaded: " + e.description();
+    return false;
+  }
+  addins_.push_back(loaded);
+  try {
+    loaded.object.call("OnConnection", {dispatch_of(this), static_cast<int32_t>(mode),
+                                        com::Variant(com::make<AddInInst>(progid)), com::Variant::missing()});
+  } catch (const com::Error& e) {
+    report_addin_error(progid + " OnConnection", e);
+  }
+  return true;
+}
+
+bool Ide::load_addin(const std::string& progid) { return connect(progid, 0); }
+
+bool Ide::unload_addin(const std::string& progid) {
+  for (auto it = addins_.begin(); it != addins_.end(); ++it) {
+    if (!win::iequals(it->progid, progid)) continue;
+    LoadedAddin gone = *it;
+    addins_.erase(it);
+    try {
+      gone.object.call("OnDisconnection", {static_cast<int32_t>(1), com::Variant::missing()});
+    } catch (const com::Error& e) {
+      report_addin_error(progid + " OnDisconnection", e);
+    }
+    return true;
+  }
+  last_error_ = "The add-in " + progid + " is not loaded.";
+  return false;
+}
+
+void Ide::quit() {
+  auto addins = std::move(addins_);
+  addins_.clear();
+  for (auto& a : addins) {
+    try {
+      a.object.call("OnDisconnection", {static_cast<int32_t>(0), com::Variant::missing()});
+    } catch (const com::Error& e) {
+      report_addin_error(a.progid + " OnDisconnection", e);
+    }
+  }
+  addins.clear();
+  // The host drops its temporary bars as it closes and lets go of every sink.
+  std::erase_if(bars_, [](const com::Ptr<CommandBar>& b) {
+    if (b->temporary()) b->detach_all();
+    return b->temporary();
+  });
+  for (auto& b : bars_) b->detach_all();
+  selection_events_->clear();
+}
+
+bool Ide::click(const std::string& caption, const std::string& bar_name) {
+  std::function<Control*(CommandBar&)> find = [&](CommandBar& bar) -> Control* {
+    for (auto& c : bar.controls()) {
+      if (!c->visible) continue;
+      if (caption_matches(c->caption, caption) && c->type() == msoControlButton) return c.get();
+      if (c->sub_bar())
+        if (Control* inner = find(*c->sub_bar())) return inner;
+    }
+    return nullptr;
+  };
+  for (auto& b : bars_) {
+    if (!bar_name.empty() ? !win::iequals(b->name(), bar_name) : !b->visible && b->name() != "Tools") continue;
+    Control* c = find(*b);
+    if (!c) continue;
+    if (!c->enabled || !b->enabled) {
+      last_error_ = "The command " + caption + " is not available.";
+      return false;
+    }
+    if (auto e = c->click()) report_addin_error("Click " + caption, *e);
+    return true;
+  }
+  last_error_ = "There is no command " + caption + ".";
+  return false;
+}
+
+const Project* Ide::project(const std::string& name) const {
+  for (const auto& p : projects_)
+    if (win::iequals(p.name, name)) return &p;
+  return nullptr;
+}
+
+bool Ide::add_item(const std::string& project_name, const std::string& file) {
+  for (auto& p : projects_)
+    if (win::iequals(p.name, project_name)) {
+      p.items.push_back({file, p.kind == kJavaProjectKind ? kJavaItemKind : kFileItemKind});
+      return true;
+    }
+  last_error_ = "There is no project " + project_name + ".";
+  return false;
+}
+
+bool Ide::select(const std::string& project_name, const std::string& file) {
+  const Project* p = project(project_name);
+  if (!p) {
+    last_error_ = "There is no project " + project_name + ".";
+    return false;
+  }
+  if (!file.empty() && std::none_of(p->items.begin(), p->items.end(), [&](const ProjectItem& i) { return win::iequals(i.file, file); })) {
+    last_error_ = "The project " + project_name + " holds no " + file + ".";
+    return false;
+  }
+  selected_project_ = p->name;
+  selected_file_ = file;
+  has_selection_ = true;
+  selection_changed();
+  return true;
+}
+
+void Ide::select_none() {
+  has_selection_ = false;
+  selected_project_.clear();
+  selected_file_.clear();
+  selection_changed();
+}
+
+void Ide::selection_changed() {
+  if (kind_ != Kind::DTE) return;
+  if (auto e = selection_events_->fire("OnChange", {})) report_addin_error("SelectionEvents OnChange", *e);
+}
+
+}  // namespace vbide

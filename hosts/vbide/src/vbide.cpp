@@ -1,0 +1,241 @@
+// vbide: the Visual Basic 6 IDE or the Visual Studio 6 shared environment as its add-ins see it,
+// driven from the command line.
+//
+//   vbide vb|vs [--answer <answer>]... [--scripted] [command...]
+//   vbide register|unregister <library>   (as regsvr32: DllRegisterServer / DllUnregisterServer)
+//   vbide addin <progid>                   (the Basic IDE's Add-In Manager: load it at start)
+//
+// The host starts by loading the add-ins of its add-ins key, runs the commands and quits.
+// Without commands it reads them from its prompt.
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "ui/answer_user.h"
+#include "ui/winui.h"
+#include "vbide/ide.h"
+#include "win/machine.h"
+#include "win/winmodule.h"
+#include "win/winreg.h"
+
+namespace {
+
+const char* kHelp =
+    "commands:\n"
+    "  component <file>            Basic IDE: select the component of this file (\"\" selects none)\n"
+    "  lastpath <folder>           Basic IDE: the IDE's last used folder\n"
+    "  solution <file>             environment: the open solution's file name\n"
+    "  project <name> java|other   environment: add a project of that kind\n"
+    "  item <project> <file>       environment: add a file to a project\n"
+    "  select <project> <file|->   environment: select a file of a project, or the project itself\n"
+    "  unselect                    environment: select nothing\n"
+    "  open <file>                 environment: make the file the active document\n"
+    "  close                       environment: close the active document\n"
+    "  button <caption>            click a toolbar button (with or without its '&')\n"
+    "  menu <caption>              click an item of the Tools menu\n"
+    "  bars                        the command bars with their controls\n"
+    "  load <progid>, unload <progid>\n"
+    "  help, quit\n";
+
+const std::map<std::string, int> kArity = {{"component", 1}, {"lastpath", 1}, {"solution", 1}, {"project", 2},
+                                           {"item", 2},      {"select", 2},   {"open", 1},     {"button", 1},
+                                           {"menu", 1},      {"load", 1},     {"unload", 1}};
+
+void print_controls(vbide::CommandBar& bar, const std::string& indent) {
+  for (auto& c : bar.controls()) {
+    std::printf("%s%s%s [%s]%s%s\n", indent.c_str(), c->begin_group ? "| " : "", c->caption.c_str(),
+                c->enabled ? "on" : "off", c->face.empty() ? "" : " (face)", c->visible ? "" : " (hidden)");
+    if (c->sub_bar()) print_controls(*c->sub_bar(), indent + "  ");
+  }
+}
+
+void print_bars(vbide::Ide& ide) {
+  for (auto& b : ide.bars()) {
+    if (b->name() == "Menu Bar") continue;
+    std::printf("bar %s%s%s%s\n", b->name().c_str(), b->visible || b->name() == "Tools" ? "" : " (hidden)", b->enabled ? "" : " (disabled)",
+                b->temporary() ? " (temporary)" : "");
+    print_controls(*b, "  ");
+  }
+}
+
+void print_errors(vbide::Ide& ide, size_t& shown) {
+  const auto& errors = ide.addin_errors();
+  for (; shown < errors.size(); ++shown) std::printf("[add-in error] %s\n", errors[shown].c_str());
+}
+
+void print_recorded(size_t from) {
+  auto calls = win::recorded_calls();
+  for (size_t i = from; i < calls.size(); ++i) std::printf("[recorded] %s\n", calls[i].c_str());
+}
+
+bool run(vbide::Ide& ide, const std::string& command, const std::vector<std::string>& args, size_t& shown) {
+  const size_t recorded = win::recorded_calls().size();
+  const bool vb = ide.kind() == vbide::Kind::VBE;
+  auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
+  bool ok = true;
+  if (command == "quit" || command == "exit") return false;
+  if (command == "help") {
+    std::fputs(kHelp, stdout);
+  } else if (command == "component" && vb) {
+    ide.select_component(arg(0));
+  } else if (command == "lastpath" && vb) {
+    ide.last_used_path = arg(0);
+  } else if (command == "solution" && !vb) {
+    ide.solution = arg(0);
+  } else if (command == "project" && !vb) {
+    ide.add_project({arg(0), arg(1) == "java" ? vbide::kJavaProjectKind : "{8BC9CEB8-8B4A-11D0-8D11-00A0C91BC942}", {}});
+  } else if (command == "item" && !vb) {
+    ok = ide.add_item(arg(0), arg(1));
+  } else if (command == "select" && !vb) {
+    ok = ide.select(arg(0), arg(1) == "-" ? std::string() : arg(1));
+  } else if (command == "unselect" && !vb) {
+    ide.select_none();
+  } else if (command == "open" && !vb) {
+    ide.open_document(arg(0));
+  } else if (command == "close" && !vb) {
+    ide.close_document();
+  } else if (command == "button" || command == "menu") {
+    ok = ide.click(arg(0), command == "menu" ? "Tools" : std::string());
+  } else if (command == "bars") {
+    print_bars(ide);
+  } else if (command == "load") {
+    ok = ide.load_addin(arg(0));
+  } else if (command == "unload") {
+    ok = ide.unload_addin(arg(0));
+  } else {
+    std::printf("unknown command %s here (help lists them)\n", command.c_str());
+    return true;
+  }
+  if (!ok) std::printf("[host] %s failed: %s\n", command.c_str(), ide.last_error().c_str());
+  print_recorded(recorded);
+  print_errors(ide, shown);
+  return true;
+}
+
+int register_library(const std::string& verb, const std::string& path) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (!module) {
+    std::fprintf(stderr, "vbide: cannot load %s (error %lu)\n", path.c_str(), static_cast<unsigned long>(GetLastError()));
+    return 1;
+  }
+  const char* entry = verb == "register" ? "DllRegisterServer" : "DllUnregisterServer";
+  FARPROC proc = GetProcAddress(module, entry);
+  if (!proc) {
+    std::fprintf(stderr, "vbide: %s has no %s\n", path.c_str(), entry);
+    return 1;
+  }
+  HRESULT hr = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(proc))();
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "vbide: %s of %s failed (0x%08X)\n", entry, path.c_str(), static_cast<unsigned>(hr));
+    return 1;
+  }
+  std::printf("%s of %s succeeded\n", entry, path.c_str());
+  return 0;
+}
+
+int add_vb_addin(const std::string& progid) {
+  HKEY k = nullptr;
+  const std::string key = std::string(vbide::kVbeAddinsKey) + "\\" + progid;
+  DWORD behavior = 1;
+  if (progid.empty() || progid.find('\\') != std::string::npos ||
+      RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) != ERROR_SUCCESS) {
+    std::fprintf(stderr, "vbide: cannot write the add-in entry of %s\n", progid.c_str());
+    return 1;
+  }
+  const LSTATUS rc = RegSetValueExA(k, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&behavior), 4);
+  RegCloseKey(k);
+  if (rc != ERROR_SUCCESS) {
+    std::fprintf(stderr, "vbide: cannot write the add-in entry of %s\n", progid.c_str());
+    return 1;
+  }
+  std::printf("%s loads when the Basic IDE starts\n", progid.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && (std::string(argv[1]) == "register" || std::string(argv[1]) == "unregister"))
+    return register_library(argv[1], argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "addin") return add_vb_addin(argv[2]);
+  const std::string which = argc >= 2 ? argv[1] : "";
+  if (which != "vb" && which != "vs") {
+    std::fprintf(stderr, "usage: vbide vb|vs [--answer <answer>]... [--scripted] [command...]\n"
+                         "       vbide register|unregister <library>\n       vbide addin <progid>\n%s", kHelp);
+    return 2;
+  }
+  std::deque<std::string> answers;
+  std::vector<std::string> commands;
+  bool scripted = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--answer" && i + 1 < argc) {
+      answers.push_back(argv[++i]);
+      scripted = true;
+    } else if (a == "--scripted") {
+      scripted = true;
+    } else {
+      commands.push_back(a);
+    }
+  }
+  if (scripted)
+    ui::set_user(std::make_shared<ui::AnswerUser>(std::move(answers)));
+  else
+    ui::set_user(std::make_shared<ui::ConsoleUser>());
+
+  com::ScopedInit com_init;
+  int failures = 0;
+  {
+    vbide::Ide ide(which == "vb" ? vbide::Kind::VBE : vbide::Kind::DTE);
+    size_t shown = 0;
+    ide.start();
+    if (!ide.last_error().empty()) std::printf("[host] start: %s\n", ide.last_error().c_str());
+    print_errors(ide, shown);
+    if (!commands.empty()) {
+      for (size_t i = 0; i < commands.size(); ++i) {
+        const std::string c = commands[i];
+        auto it = kArity.find(c);
+        std::vector<std::string> args;
+        for (int n = it == kArity.end() ? 0 : it->second; n > 0 && i + 1 < commands.size(); --n) args.push_back(commands[++i]);
+        std::string shown_line = "> " + c;
+        for (auto& a : args) shown_line += " " + a;
+        std::printf("%s\n", shown_line.c_str());
+        if (!run(ide, c, args, shown)) break;
+      }
+    } else {
+      std::string line;
+      const char* prompt = which == "vb" ? "VB> " : "VS> ";
+      std::printf("%s", prompt);
+      std::fflush(stdout);
+      while (std::getline(std::cin, line)) {
+        std::istringstream words(line);
+        std::string command, word;
+        words >> command;
+        std::vector<std::string> args;
+        auto it = kArity.find(command);
+        const int n = it == kArity.end() ? 0 : it->second;
+        // The last argument takes the rest of the line, so paths may hold blanks.
+        for (int k = 0; k < n; ++k) {
+          if (k == n - 1) {
+            std::getline(words >> std::ws, word);
+          } else {
+            words >> word;
+          }
+          args.push_back(word);
+          word.clear();
+        }
+        if (!command.empty() && !run(ide, command, args, shown)) break;
+        std::printf("%s", prompt);
+        std::fflush(stdout);
+      }
+    }
+    ide.quit();
+    print_errors(ide, shown);
+    std::printf("after quit:\n");
+    print_bars(ide);
+    failures = static_cast<int>(ide.addin_errors().size());
+  }
+  return failures ? 1 : 0;
+}
