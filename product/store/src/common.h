@@ -40,12 +40,23 @@ ViewInfo view_info(const ViewData& v);
 VobInfo vob_info(const VobData& v);
 Element new_element(VobData& vob, ElementKind kind, const std::string& user, int64_t now);
 
-// Runs `body` under the store's lock with the catalog read.
+// Runs `body` with the catalog read; a change runs under the store's lock. A question takes no
+// lock: every file is replaced whole by a rename, so a reader sees each one before or after a
+// change, and one that did not change costs a stat.
 template <class F>
 auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
   std::lock_guard<std::mutex> guard(impl.mu);
-  io::FileLock lock(impl.dir + "/lock", !change);
-  if (!lock.locked()) return fail(ErrorKind::Io, lock.error());
+  struct Held {
+    io::LockFile* file = nullptr;
+    ~Held() {
+      if (file) file->unlock();
+    }
+  } held;
+  if (change) {
+    std::string error;
+    if (!impl.lock.lock(impl.dir + "/lock", error)) return fail(ErrorKind::Io, error);
+    held.file = &impl.lock;
+  }
   Status s = impl.load_catalog();
   if (!s) return s;
   struct Changing {

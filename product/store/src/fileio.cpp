@@ -97,9 +97,28 @@ bool stamp_of(const std::string& host_path, Stamp& stamp) {
   return true;
 }
 
-FileLock::FileLock(const std::string& host_path, bool shared)
-    : lock_(host_path, shared ? win::host::FileLock::Shared : win::host::FileLock::Exclusive) {
-  if (!lock_.locked()) error_ = describe_errno("cannot lock the store", host_path, lock_.error());
+LockFile::~LockFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool LockFile::lock(const std::string& host_path, std::string& error) {
+  if (fd_ < 0) fd_ = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    error = describe_errno("cannot lock the store", host_path, errno);
+    return false;
+  }
+  int rc;
+  while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    error = describe_errno("cannot lock the store", host_path, errno);
+    return false;
+  }
+  return true;
+}
+
+void LockFile::unlock() {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
 }
 
 std::string new_uuid() {

@@ -40,17 +40,19 @@ struct Stamp {
 };
 bool stamp_of(const std::string& host_path, Stamp& stamp);
 
-// An exclusive flock on a lock file; released when destroyed.
-class FileLock {
+// The store's lock file: opened once per process and kept open, locked for each change.
+class LockFile {
  public:
-  // `shared`: readers, who only need no writer in the middle of a change.
-  FileLock(const std::string& host_path, bool shared);
-  bool locked() const { return lock_.locked(); }
-  const std::string& error() const { return error_; }
+  LockFile() = default;
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+  ~LockFile();
+  // Waits for the exclusive lock; false with `error` set when the file cannot be opened or locked.
+  bool lock(const std::string& host_path, std::string& error);
+  void unlock();
 
  private:
-  win::host::FileLock lock_;
-  std::string error_;
+  int fd_ = -1;
 };
 
 std::string new_uuid();

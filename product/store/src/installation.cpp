@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+
 #include "fileio.h"
 #include "win/machine.h"
 #include "win/winreg.h"
@@ -124,7 +126,8 @@ Result<Installation> Installation::open() {
   return Installation(home);
 }
 
-std::string installed_product_home() {
+namespace {
+std::string read_product_home() {
   Key key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS) return {};
   DWORD type = 0, size = 0;
@@ -138,6 +141,26 @@ std::string installed_product_home() {
   value.resize(std::min<size_t>(size, value.size()));
   while (!value.empty() && value.back() == '\0') value.pop_back();
   return value;
+}
+}  // namespace
+
+std::string installed_product_home() {
+  // Asked on every status question: read again only when the machine's hive file changed (it is
+  // replaced whole at every write).
+  static std::mutex mu;
+  static std::string root, home;
+  static io::Stamp stamp;
+  static bool valid = false;
+  std::lock_guard<std::mutex> lock(mu);
+  const std::string now_root = win::machine_root();
+  io::Stamp now;
+  const bool seen = io::stamp_of(win::registry_folder() + "/hklm.hive", now);
+  if (valid && seen && now == stamp && now_root == root) return home;
+  home = read_product_home();
+  root = now_root;
+  stamp = now;
+  valid = seen;
+  return home;
 }
 
 }  // namespace vdstore

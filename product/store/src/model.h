@@ -165,6 +165,7 @@ struct Store::Impl {
   std::string home;
   std::string dir;  // host folder of the store
   std::mutex mu;
+  io::LockFile lock;
   Cached<Catalog> catalog;
   std::map<std::string, Cached<VobData>> vobs;  // by uuid
   std::map<std::string, Cached<Loaded>> loaded;  // by view uuid

@@ -41,15 +41,25 @@ bool host_inside(const std::string& inner, const std::string& outer) {
 }  // namespace
 
 Result<Store> Store::open(const std::string& home) {
-  auto impl = std::make_shared<Impl>();
-  impl->home = win::full_windows_path(home);
-  std::string host = win::to_host_path(impl->home);
-  if (impl->home.empty() || host.empty())
+  const std::string full = win::full_windows_path(home);
+  std::string host = win::to_host_path(full);
+  if (full.empty() || host.empty())
     return fail(ErrorKind::Invalid, "no folder of this machine plays the product home \"" + home + "\"");
-  impl->dir = host + "/" + std::string(kStoreFolder).replace(std::string(kStoreFolder).find('\\'), 1, "/");
+  const std::string dir = host + "/" + std::string(kStoreFolder).replace(std::string(kStoreFolder).find('\\'), 1, "/");
   struct stat st;
-  if (::stat(impl->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return fail(ErrorKind::NotFound, "the product is not installed in " + impl->home + " (no store folder)");
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return fail(ErrorKind::NotFound, "the product is not installed in " + full + " (no store folder)");
+  // One instance per store and process: its cache, its lock file and its mutex are shared by
+  // every Store object, so a batch never reads the repository twice.
+  static std::mutex mu;
+  static std::map<std::string, std::shared_ptr<Impl>>* open_stores = new std::map<std::string, std::shared_ptr<Impl>>;
+  std::lock_guard<std::mutex> lock(mu);
+  std::shared_ptr<Impl>& impl = (*open_stores)[dir];
+  if (!impl) {
+    impl = std::make_shared<Impl>();
+    impl->home = full;
+    impl->dir = dir;
+  }
   return Store(impl);
 }
 
