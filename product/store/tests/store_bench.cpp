@@ -1,44 +1,76 @@
-// A check-out and check-in cycle in a repository of 10,000 files seen by a dynamic view.
+// A check-out and check-in of one file in repositories of 1,000, 10,000 (and 100,000) files,
+// each seen by a dynamic view and a snapshot view, against a durable append (a small record
+// written and flushed), the least that a commit can cost.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "testsupport/bench_installation.h"
 #include "testsupport/machine_root.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
+#include "win/machine.h"
 #include "win/winfile.h"
 
 namespace {
 
-void BM_CheckoutCheckinIn10000Files(benchmark::State& state) {
-  testsupport::TempMachineRoot root;
-  auto inst = vdstore::Installation::create();
-  auto store = vdstore::Store::open(inst->home());
-  if (!inst || !store || !store->make_vob("src") || !store->make_view("dev")) {
-    state.SkipWithError("setup failed");
-    return;
+// One repository per size, "s<size>", seen by the dynamic view "dev" and by a snapshot view of
+// its own; the path of one file in it.
+std::string set_up(int64_t size) {
+  static std::set<int64_t> made;
+  const std::string tag = "s" + std::to_string(size);
+  if (!testsupport::bench_installation({})) return {};
+  if (!made.count(size)) {
+    auto store = vdstore::Store::open_installed();
+    if (!store || !store->make_vob(tag) || !store->add_files(tag, testsupport::bench_files(size))) return {};
+    vdstore::MakeViewOptions snap;
+    snap.kind = vdstore::ViewKind::Snapshot;
+    snap.root = "C:\\snap\\" + tag;
+    snap.vobs = {tag};
+    if (!store->make_view("sv_" + tag, snap)) return {};
+    made.insert(size);
   }
-  std::vector<vdstore::NewFile> files;
-  for (int d = 0; d < 100; ++d)
-    for (int f = 0; f < 100; ++f)
-      files.push_back({"d" + std::to_string(d) + "\\f" + std::to_string(f) + ".c", "int x;\n"});
-  if (!store->add_files("src", files)) {
-    state.SkipWithError("add failed");
-    return;
-  }
-  const std::string path = "M:\\dev\\src\\d50\\f50.c";
-  int n = 0;
+  return "M:\\dev\\" + tag + "\\d5\\f50.c";
+}
+
+void BM_CheckoutCheckin(benchmark::State& state) {
+  const std::string path = set_up(state.range(0));
+  auto store = vdstore::Store::open_installed();
+  if (path.empty() || !store) return state.SkipWithError("setup failed");
+  static int n = 0;  // across the runs of the benchmark: every check-in changes the file
   for (auto _ : state) {
-    bool ok = store->checkout(path, {}).ok() && win::write_file(path.c_str(), std::to_string(++n)) &&
-              store->checkin(path, {}).ok();
-    if (!ok) {
-      state.SkipWithError("cycle failed");
+    vdstore::Status s = store->checkout(path, {});
+    if (s && !win::write_file(path.c_str(), std::to_string(++n)))
+      s = vdstore::Status::failure(vdstore::ErrorKind::Io, "cannot write " + path);
+    if (s) s = store->checkin(path, {});
+    if (!s) return state.SkipWithError(s.message().c_str());
+  }
+}
+BENCHMARK(BM_CheckoutCheckin)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (int64_t size : testsupport::bench_sizes()) b->Arg(size);
+    })
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DurableAppend(benchmark::State& state) {
+  if (!testsupport::bench_installation({})) return state.SkipWithError("setup failed");
+  const std::string host = win::machine_root() + "/append.bench";
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return state.SkipWithError("cannot open");
+  const std::string record(64, 'r');
+  for (auto _ : state) {
+    if (::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()) || ::fdatasync(fd) != 0) {
+      state.SkipWithError("append failed");
       break;
     }
   }
+  ::close(fd);
 }
-BENCHMARK(BM_CheckoutCheckinIn10000Files)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableAppend)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

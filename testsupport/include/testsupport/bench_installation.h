@@ -2,7 +2,9 @@
 // the given files, and a dynamic view "dev" (M:\dev\src\...). Header-only; users link vdstore.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "testsupport/machine_root.h"
@@ -23,6 +25,23 @@ inline bool bench_installation(const std::vector<vdstore::NewFile>& files) {
   if (!store || !store->make_vob("src") || !store->make_view("dev")) return false;
   ok = store->add_files("src", files).ok();
   return ok;
+}
+
+// Repository sizes for the benchmarks that show a cost the same at every size: 1,000 and
+// 10,000 files, and 100,000 when VD_BENCH_LARGE is set (a long setup, left out of CI's short run).
+inline std::vector<int64_t> bench_sizes() {
+  std::vector<int64_t> sizes = {1000, 10000};
+  if (const char* v = std::getenv("VD_BENCH_LARGE"); v && *v && *v != '0') sizes.push_back(100000);
+  return sizes;
+}
+
+// `count` files in folders of 100: "d<i>\\f<j>.c".
+inline std::vector<vdstore::NewFile> bench_files(int64_t count) {
+  std::vector<vdstore::NewFile> files;
+  files.reserve(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i)
+    files.push_back({"d" + std::to_string(i / 100) + "\\f" + std::to_string(i % 100) + ".c", "int x;\n"});
+  return files;
 }
 
 }  // namespace testsupport

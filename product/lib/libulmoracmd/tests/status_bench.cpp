@@ -1,9 +1,11 @@
 // The status of one file through the product's libraries (extended status and the listing, as
-// the IDE provider asks for them) against a plain stat of the same file, in a view of 10,000 files.
+// the IDE provider asks for them) against a plain stat of the same file, in repositories of
+// 1,000, 10,000 (and 100,000) files; and the first status after another process committed.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "ks/stg.h"
 #include "testsupport/bench_installation.h"
 #include "testsupport/machine_root.h"
+#include "testsupport/programs.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
 #include "view/view.h"
@@ -18,51 +21,81 @@
 
 namespace {
 
-const char* kPath = "M:\\dev\\src\\d50\\f50.c";
+// One repository per size, "s<size>", all seen by the dynamic view "dev".
+std::string set_up(int64_t size) {
+  static std::set<int64_t> made;
+  const std::string tag = "s" + std::to_string(size);
+  if (!testsupport::bench_installation({})) return {};
+  if (!made.count(size)) {
+    auto store = vdstore::Store::open_installed();
+    if (!store || !store->make_vob(tag) || !store->add_files(tag, testsupport::bench_files(size))) return {};
+    made.insert(size);
+  }
+  return "M:\\dev\\" + tag + "\\d5\\f50.c";
+}
 
-// One installation for every benchmark of the run.
-bool set_up() {
-  std::vector<vdstore::NewFile> files;
-  for (int d = 0; d < 100; ++d)
-    for (int f = 0; f < 100; ++f)
-      files.push_back({"d" + std::to_string(d) + "\\f" + std::to_string(f) + ".c", "int x;\n"});
-  return testsupport::bench_installation(files);
+bool status_of(const std::string& path) {
+  const char* p = path.c_str();
+  view_xstat_t x;
+  tbs_fstat_t f;
+  view_version_t v;
+  tbs_uuid_t uuid;
+  if (view_get_xstat(p, 1, &x, &f, &v, &uuid, nullptr) != 0) return false;
+  stg_area* area = stg_create_area(2048);
+  cmd_ls_request_t request{1, area, p, 1, 0, 1, {}};
+  char pname[CMD_PNAME_SIZE];
+  vob_handle_t vob;
+  cmd_ls_entry_t* entry = nullptr;
+  int count = 0;
+  const char* line = nullptr;
+  const bool ok = cmd_ls_get_list(&request, p, pname, &vob, &entry, &count) == 0 &&
+                  cmd_ls_get_ent_print_info(entry, nullptr, &line, nullptr, nullptr) == 0;
+  benchmark::DoNotOptimize(line);
+  stg_delete_area(&area);
+  return ok;
 }
 
 void BM_StatusThroughTheLibraries(benchmark::State& state) {
-  if (!set_up()) return state.SkipWithError("setup failed");
-  for (auto _ : state) {
-    view_xstat_t x;
-    tbs_fstat_t f;
-    view_version_t v;
-    tbs_uuid_t uuid;
-    if (view_get_xstat(kPath, 1, &x, &f, &v, &uuid, nullptr) != 0) return state.SkipWithError("xstat failed");
-    stg_area* area = stg_create_area(2048);
-    cmd_ls_request_t request{1, area, kPath, 1, 0, 1, {}};
-    char pname[CMD_PNAME_SIZE];
-    vob_handle_t vob;
-    cmd_ls_entry_t* entry = nullptr;
-    int count = 0;
-    const char* line = nullptr;
-    const bool ok = cmd_ls_get_list(&request, kPath, pname, &vob, &entry, &count) == 0 &&
-                    cmd_ls_get_ent_print_info(entry, nullptr, &line, nullptr, nullptr) == 0;
-    benchmark::DoNotOptimize(line);
-    stg_delete_area(&area);
-    if (!ok) return state.SkipWithError("listing failed");
-  }
+  const std::string path = set_up(state.range(0));
+  if (path.empty()) return state.SkipWithError("setup failed");
+  for (auto _ : state)
+    if (!status_of(path)) return state.SkipWithError("status failed");
 }
-BENCHMARK(BM_StatusThroughTheLibraries)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainStat(benchmark::State& state) {
-  if (!set_up()) return state.SkipWithError("setup failed");
-  const std::string host = win::to_host_path(kPath);
+  const std::string path = set_up(state.range(0));
+  if (path.empty()) return state.SkipWithError("setup failed");
+  const std::string host = win::to_host_path(path);
   for (auto _ : state) {
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) return state.SkipWithError("stat failed");
     benchmark::DoNotOptimize(st);
   }
 }
-BENCHMARK(BM_PlainStat)->Unit(benchmark::kMicrosecond);
+
+// Another process commits one change (timing paused), then the status is asked once.
+void BM_StatusAfterACommit(benchmark::State& state) {
+  const std::string path = set_up(state.range(0));
+  if (path.empty()) return state.SkipWithError("setup failed");
+  const std::string other = "s" + std::to_string(state.range(0)) + "\\d0\\f0.c";
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pid_t pid = testsupport::start_build_program("vandsetup", {"add", other, "-content", std::to_string(++n)});
+    bool committed = testsupport::wait_program(pid) == 0;
+    state.ResumeTiming();
+    if (!committed) return state.SkipWithError("the other process failed");
+    if (!status_of(path)) return state.SkipWithError("status failed");
+  }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t size : testsupport::bench_sizes()) b->Arg(size);
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_StatusThroughTheLibraries)->Apply(Sizes);
+BENCHMARK(BM_PlainStat)->Apply(Sizes);
+BENCHMARK(BM_StatusAfterACommit)->Apply(Sizes)->Iterations(20);
 
 }  // namespace
 
