@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "ui/answers.h"
 #include "ui/user.h"
 #include "ui/winui.h"
 
@@ -181,6 +182,16 @@ Answer ConsoleUser::ask(const Prompt& prompt) {
     }
   }
   return answer;
+}
+
+void ConsoleUser::show(const Prompt& prompt) {
+  print_header(out_, prompt);
+  std::fprintf(out_, "(stays open)\n");
+  std::fflush(out_);
+}
+
+std::string ConsoleUser::child_user() const {
+  return in_ == stdin && out_ == stdout ? std::string(kConsoleChildUser) : std::string();
 }
 
 void ConsoleUser::drive(DialogSurface& surface) {

@@ -3,7 +3,9 @@
 
 #include <mutex>
 
+#include "ui/answers.h"
 #include "ui/winui.h"
+#include "win/machine.h"
 
 namespace ui {
 
@@ -64,6 +66,7 @@ std::string one_line(const std::string& text) {
 std::string Prompt::describe() const {
   std::string out = kind_name(kind);
   if (id != 0) out += " " + std::to_string(id);
+  if (modeless) out += " (modeless)";
   if (!caption.empty()) out += " \"" + one_line(caption) + "\"";
   if (!text.empty()) out += ": " + one_line(text);
   return out;
@@ -114,13 +117,29 @@ namespace {
 struct UserSlot {
   std::mutex mutex;
   std::shared_ptr<DefaultUser> fallback = std::make_shared<DefaultUser>();
-  std::shared_ptr<User> user = fallback;
+  // A child process starts with the user its parent named for it.
+  std::shared_ptr<User> user = user_from_environment();
+  UserSlot() {
+    if (!user) user = fallback;
+  }
 };
 
 UserSlot& slot() {
   static UserSlot s;
   return s;
 }
+
+// Every child started from this process learns from its environment whom to ask.
+const bool g_child_source = [] {
+  win::set_child_variables_source([] {
+    std::string value = current_user_ptr()->child_user();
+    std::vector<win::ChildVariable> vars(1);
+    vars[0].name = kChildUserVariable;
+    if (!value.empty()) vars[0].value = std::move(value);
+    return vars;
+  });
+  return true;
+}();
 }  // namespace
 
 std::shared_ptr<User> current_user_ptr() {
@@ -180,6 +199,16 @@ void DefaultUser::drive(DialogSurface& surface) {
     shown_.push_back(surface.prompt().describe());
   }
   if (!surface.closed()) surface.press(IDCANCEL);
+}
+
+void DefaultUser::show(const Prompt& prompt) {
+  std::lock_guard lock(mutex_);
+  shown_.push_back(prompt.describe());
+}
+
+void show_modeless(Prompt prompt) {
+  prompt.modeless = true;
+  current_user_ptr()->show(prompt);
 }
 
 std::vector<std::string> DefaultUser::shown() const {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <optional>
@@ -148,6 +150,16 @@ std::vector<std::string> own_environment() {
   return block_entries(block.get());
 }
 
+std::mutex& child_source_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::function<std::vector<ChildVariable>()>& child_source() {
+  static std::function<std::vector<ChildVariable>()> source;
+  return source;
+}
+
 struct FileActions {
   posix_spawn_file_actions_t actions;
   FileActions() { posix_spawn_file_actions_init(&actions); }
@@ -171,6 +183,31 @@ BOOL fail(DWORD error, LPPROCESS_INFORMATION info) {
 }
 
 }  // namespace
+
+void set_child_variables_source(std::function<std::vector<ChildVariable>()> source) {
+  std::lock_guard lock(child_source_mutex());
+  child_source() = std::move(source);
+}
+
+std::vector<std::string> child_environment(std::vector<std::string> entries) {
+  std::function<std::vector<ChildVariable>()> source;
+  {
+    std::lock_guard lock(child_source_mutex());
+    source = child_source();
+  }
+  if (!source) return entries;
+  for (const ChildVariable& v : source()) {
+    std::erase_if(entries, [&](const std::string& e) {
+      size_t eq = e.find('=', 1);
+      return eq != std::string::npos && iequals(std::string_view(e).substr(0, eq), v.name);
+    });
+    if (v.value) entries.push_back(v.name + "=" + *v.value);
+  }
+  return entries;
+}
+
+std::vector<std::string> child_environment() { return child_environment(own_environment()); }
+
 }  // namespace win
 
 extern "C" {
@@ -223,6 +260,7 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
       auto root = entry_value(own, kMachineRootVariable);
       if (!named && root) env_entries.push_back(prefix + *root);
     }
+    env_entries = child_environment(std::move(env_entries));
     std::vector<char*> envp;
     for (auto& e : env_entries) envp.push_back(e.data());
     envp.push_back(nullptr);

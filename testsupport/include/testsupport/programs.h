@@ -14,7 +14,8 @@ struct ProgramResult {
   std::string err;
 };
 
-// Starts build_bin_dir()/<name> with the arguments; -1 when it cannot be started.
+// Starts build_bin_dir()/<name> with the arguments, its input empty, its environment as any child
+// of this process gets it (win::child_environment); -1 when it cannot be started.
 pid_t start_build_program(const std::string& name, const std::vector<std::string>& args,
                           const std::string& host_cwd = {});
 // Waits for it: the exit code, 128 + the signal that ended it, or -1.

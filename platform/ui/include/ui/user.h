@@ -63,6 +63,7 @@ struct Prompt {
   std::vector<std::string> items;  // menu entries, file filters
   std::vector<int> item_ids;       // menu command ids, parallel to items
   std::string initial;             // start folder or file name
+  bool modeless = false;           // shown by show_modeless: stays open, gives no answer
   // One line naming the prompt for messages: kind, id, caption and the start of its text.
   std::string describe() const;
 };
@@ -97,7 +98,15 @@ class User {
   virtual Answer ask(const Prompt& prompt) = 0;
   // Drives a dialog-like prompt until the surface reports it closed.
   virtual void drive(DialogSurface& surface) = 0;
+  // A modeless form or window: recorded as shown; it gives no answer and returns at once.
+  virtual void show(const Prompt& prompt) { (void)prompt; }
+  // What the processes started from this one use as their user (ui/answers.h); empty: the
+  // default user.
+  virtual std::string child_user() const { return {}; }
 };
+
+// Shows a modeless form or window through the process's user (sets prompt.modeless).
+void show_modeless(Prompt prompt);
 
 // The user of this process (the default user until another is installed).
 User& current_user();
@@ -124,6 +133,7 @@ class DefaultUser : public User {
  public:
   Answer ask(const Prompt& prompt) override;
   void drive(DialogSurface& surface) override;
+  void show(const Prompt& prompt) override;
   std::vector<std::string> shown() const;
  private:
   std::vector<std::string> shown_;
@@ -169,9 +179,17 @@ class ScriptedUser : public User {
   ScriptedUser& expect_dialog(int template_id, std::vector<Step> steps);
   ScriptedUser& expect_folder(const std::string& path);  // a path, or "" to cancel
   size_t remaining() const;
-  std::vector<std::string> shown() const;  // describe() of every prompt seen, in order
+  // describe() of every prompt seen, in order; a child's prompts carry "[child <pid> <program>] ".
+  std::vector<std::string> shown() const;
   Answer ask(const Prompt& prompt) override;
   void drive(DialogSurface& surface) override;
+  void show(const Prompt& prompt) override;
+  // At the first child start the script moves into an answers file in the machine root, which
+  // the children and this process then take from in order (ui/answers.h).
+  std::string child_user() const override;
+  // Takes in what the children answered and reports their mismatches through `fail`. The
+  // other members do this first; call it after a child ended to fail at once.
+  void sync();
  private:
   struct Impl;
   std::shared_ptr<Impl> impl_;
@@ -183,6 +201,9 @@ class ConsoleUser : public User {
   ConsoleUser(std::FILE* in = stdin, std::FILE* out = stdout);
   Answer ask(const Prompt& prompt) override;
   void drive(DialogSurface& surface) override;
+  void show(const Prompt& prompt) override;
+  // "console" on the terminal (stdin and stdout) only.
+  std::string child_user() const override;
  private:
   std::FILE* in_;
   std::FILE* out_;

@@ -69,6 +69,21 @@ std::string build_command_line(const std::vector<std::string>& args);
 // or a control character).
 std::optional<std::string> quote_path(std::string_view path);
 
+// ---- What a child process gets besides the parent's environment. ----
+// A variable that children get from the parent's state rather than from its environment; no
+// value: the child gets no such variable.
+struct ChildVariable {
+  std::string name;
+  std::optional<std::string> value;
+};
+// Installs the one source of such variables (the user layer names its user for children this
+// way); it is asked at every child start, outside any lock of ours.
+void set_child_variables_source(std::function<std::vector<ChildVariable>()> source);
+// NAME=value entries as a child gets them: `entries` with the source's variables applied.
+std::vector<std::string> child_environment(std::vector<std::string> entries);
+// This process's environment as a child of it gets it.
+std::vector<std::string> child_environment();
+
 // ---- Fault switch: makes a named call fail, per machine root. ----
 bool fault_active(std::string_view call_name);
 void set_fault(std::string_view call_name, bool on);

@@ -75,6 +75,7 @@ extern "C" {
 // Each is tried as given, without a trailing ".exe", then with ".exe" appended. environment is
 // a block of "NAME=value" entries, each ending in a NUL, with an empty entry at the end; the
 // machine-root variable is added to it when missing, as every process of a machine shares it.
+// Either way the child gets the variables of win::child_environment (the user for its prompts).
 // Handles are not host descriptors, so inheritHandles changes nothing; the creation flags other
 // than the start's own are accepted and have no effect here.
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
