@@ -12,8 +12,6 @@
 #include "ui/answers.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 
 #include "script_internal.h"
 #include "ui/winui.h"
+#include "win/hostfile.h"
 #include "win/machine.h"
 #include "win/winenv.h"
 
@@ -223,94 +222,14 @@ bool valid_answers_name(std::string_view name) {
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
+std::string errno_text(int error) { return std::strerror(error); }
 
- private:
-  int fd_;
-};
-
-std::string errno_text() { return std::strerror(errno); }
-
-// Holds the exclusive lock of one answers file.
-class FileLock {
- public:
-  explicit FileLock(const std::string& host) : fd_(::open((host + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_.get() < 0) {
-      error_ = "cannot open its lock: " + errno_text();
-      return;
-    }
-    int rc;
-    do {
-      rc = ::flock(fd_.get(), LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) error_ = "cannot lock it: " + errno_text();
-  }
-  ~FileLock() {
-    if (fd_.get() >= 0 && error_.empty()) ::flock(fd_.get(), LOCK_UN);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  const std::string& error() const { return error_; }
-
- private:
-  Fd fd_;
-  std::string error_;
-};
-
-bool read_whole(const std::string& host, std::string& text, std::string& error) {
-  Fd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    error = errno == ENOENT ? std::string("it is missing") : "cannot open it: " + errno_text();
-    return false;
-  }
-  text.clear();
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read it: " + errno_text();
-      return false;
-    }
-    if (n == 0) return true;
-    text.append(buf, static_cast<size_t>(n));
-  }
-}
-
-bool write_whole(const std::string& host, const std::string& text, std::string& error) {
-  const std::string temp = host + ".new";
-  {
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0) {
-      error = "cannot write it: " + errno_text();
-      return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = "cannot write it: " + errno_text();
-        ::unlink(temp.c_str());
-        return false;
-      }
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (::rename(temp.c_str(), host.c_str()) != 0) {
-    error = "cannot replace it: " + errno_text();
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+// Changes are seen by the next process at once; they need not survive the machine.
+win::host::AtomicWrite quick_write() {
+  win::host::AtomicWrite how;
+  how.mode = 0600;
+  how.durable = false;
+  return how;
 }
 
 }  // namespace
@@ -331,12 +250,16 @@ bool AnswerFile::create(const AnswerScript& script, std::string& error) const {
     error = "cannot make the folder of " + host + ": " + ec.message();
     return false;
   }
-  FileLock lock(host);
-  if (!lock.error().empty()) {
-    error = lock.error();
+  win::host::FileLock lock(host + ".lock", win::host::FileLock::Exclusive);
+  if (!lock.locked()) {
+    error = "cannot lock it: " + errno_text(lock.error());
     return false;
   }
-  return write_whole(host, format_answers(script), error);
+  if (int e = win::host::write_atomic(host, format_answers(script), quick_write())) {
+    error = "cannot write it: " + errno_text(e);
+    return false;
+  }
+  return true;
 }
 
 bool AnswerFile::update(const std::function<bool(AnswerScript&)>& change, std::string& error) const {
@@ -348,26 +271,30 @@ bool AnswerFile::update(const std::function<bool(AnswerScript&)>& change, std::s
   // Asked first, so that a missing file is named as such and leaves no lock behind.
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) {
-    error = errno == ENOENT ? std::string("it is missing") : "cannot find it: " + errno_text();
+    error = errno == ENOENT ? std::string("it is missing") : "cannot find it: " + errno_text(errno);
     return false;
   }
-  FileLock lock(host);
-  if (!lock.error().empty()) {
-    error = lock.error();
+  win::host::FileLock lock(host + ".lock", win::host::FileLock::Exclusive);
+  if (!lock.locked()) {
+    error = "cannot lock it: " + errno_text(lock.error());
     return false;
   }
   std::string text;
-  AnswerScript script;
-  std::string why;
-  if (!read_whole(host, text, why) || !parse_answers(text, script, why)) {
-    error = why;
+  if (int e = win::host::read_all(host, text)) {
+    error = e == ENOENT ? std::string("it is missing") : "cannot read it: " + errno_text(e);
     return false;
   }
+  AnswerScript script;
+  if (!parse_answers(text, script, error)) return false;
   if (!change(script)) {
     if (error.empty()) error = "the change was refused";
     return false;
   }
-  return write_whole(host, format_answers(script), error);
+  if (int e = win::host::write_atomic(host, format_answers(script), quick_write())) {
+    error = "cannot write it: " + errno_text(e);
+    return false;
+  }
+  return true;
 }
 
 // ---- The user of a child process ----

@@ -15,6 +15,7 @@
 #include "win/winenv.h"
 
 using namespace ui;
+using uitest::Captured;
 using testsupport::run_build_program;
 
 namespace {
@@ -22,19 +23,6 @@ namespace {
 constexpr const char* kChild = "vdui_child";
 constexpr int kDialogId = 129;  // the fake dialog's
 
-// A scripted user whose complaints are kept for the test to look at instead of failing it.
-struct Captured {
-  std::vector<std::string> failures;
-  std::shared_ptr<ScriptedUser> user =
-      std::make_shared<ScriptedUser>([this](const std::string& m) { failures.push_back(m); });
-  std::shared_ptr<User> previous = set_user(user);
-  ~Captured() { set_user(previous); }
-  std::string all() const {
-    std::string out;
-    for (const auto& f : failures) out += f + "\n";
-    return out;
-  }
-};
 
 // A user that names the given user for its children.
 struct Naming : DefaultUser {

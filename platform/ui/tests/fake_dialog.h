@@ -1,5 +1,10 @@
-// A tiny dialog for driving users in tests: an edit box, a check box, OK and Cancel.
+// A tiny dialog for driving users in tests: an edit box, a check box, OK and Cancel; and a
+// scripted user whose complaints a test looks at.
 #pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/user.h"
 #include "ui/winui.h"
@@ -65,6 +70,20 @@ class FakeDialog : public ui::DialogSurface {
     return c && c->kind == kind && c->enabled ? c : nullptr;
   }
   ui::Prompt prompt_;
+};
+
+// A scripted user whose complaints are kept for the test to look at instead of failing it.
+struct Captured {
+  std::vector<std::string> failures;
+  std::shared_ptr<ui::ScriptedUser> user =
+      std::make_shared<ui::ScriptedUser>([this](const std::string& m) { failures.push_back(m); });
+  std::shared_ptr<ui::User> previous = ui::set_user(user);
+  ~Captured() { ui::set_user(previous); }
+  std::string all() const {
+    std::string out;
+    for (const auto& f : failures) out += f + "\n";
+    return out;
+  }
 };
 
 }  // namespace uitest

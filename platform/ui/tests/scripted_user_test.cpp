@@ -7,20 +7,13 @@
 #include "ui/winui.h"
 
 using namespace ui;
+using uitest::Captured;
 using uitest::FakeDialog;
 using uitest::kName;
 using uitest::kReserved;
 
 namespace {
 
-// A scripted user whose complaints are kept for the test to look at instead of failing it.
-struct Captured {
-  std::vector<std::string> failures;
-  std::shared_ptr<ScriptedUser> user =
-      std::make_shared<ScriptedUser>([this](const std::string& m) { failures.push_back(m); });
-  std::shared_ptr<User> previous = set_user(user);
-  ~Captured() { set_user(previous); }
-};
 
 }  // namespace
 
