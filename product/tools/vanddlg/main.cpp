@@ -8,7 +8,7 @@
 #include "cmd/cmd.h"
 #include "ks/imsg.h"
 #include "ks/ks.h"
-#include "vandgui/journal.h"
+#include "tooljournal/journal.h"
 #include "vanddlg/vanddlg.h"
 #include "vdcmndlg/fileoplist.h"
 #include "vdcmndlg/useroptions.h"
@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
     return adding ? kNotAdded : kFailed;
   }
   std::string error;
-  if (!vandgui::append_journal(home, "vanddlg", args, error)) {
+  if (!tooljournal::append_journal(home, "vanddlg", args, error)) {
     report(error);
     return adding ? kNotAdded : kFailed;
   }

@@ -249,6 +249,8 @@ TEST_F(Stagelib, TheProgramRunsAndGivesItsExitStatus) {
   testsupport::ProgramResult ok = testsupport::run_build_program("stagelib", {"-silent", kList});
   EXPECT_EQ(ok.code, 0) << ok.err;
   EXPECT_EQ(LibraryObjects(), (std::vector<std::string>{"w_main.srw", "d_list.srd"}));
+  // The program's box is answered from the test's script, as the test's own are.
+  user->expect_message("list file does not exist", IDOK);
   testsupport::ProgramResult bad = testsupport::run_build_program("stagelib", {"-silent", "M:\\dev\\none.pol"});
   EXPECT_EQ(bad.code, 1);
 }

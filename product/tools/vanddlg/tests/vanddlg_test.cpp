@@ -10,7 +10,7 @@
 #include "testsupport/scripted_user.h"
 #include "testsupport/winfiles.h"
 #include "ui/winui.h"
-#include "vandgui/journal.h"
+#include "tooljournal/journal.h"
 #include "vanddlg/vanddlg.h"
 #include "vdcmndlg/fileoplist.h"
 #include "vdstore/installation.h"
@@ -58,7 +58,7 @@ class VanddlgTest : public ::testing::Test {
   }
   std::vector<std::string> journal() {
     std::vector<std::string> lines;
-    for (const auto& e : vandgui::read_journal(home)) lines.push_back(e.command_line);
+    for (const auto& e : tooljournal::read_journal(home)) lines.push_back(e.command_line);
     return lines;
   }
   // The tool's own error box, answered OK.
