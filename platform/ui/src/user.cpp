@@ -6,6 +6,7 @@
 #include "ui/answers.h"
 #include "ui/winui.h"
 #include "win/machine.h"
+#include "win/winenv.h"
 
 namespace ui {
 
@@ -204,6 +205,11 @@ void DefaultUser::drive(DialogSurface& surface) {
 void DefaultUser::show(const Prompt& prompt) {
   std::lock_guard lock(mutex_);
   shown_.push_back(prompt.describe());
+}
+
+void use_console_user() {
+  char value[8];
+  if (GetEnvironmentVariableA(kChildUserVariable, value, sizeof value) == 0) set_user(std::make_shared<ConsoleUser>());
 }
 
 void show_modeless(Prompt prompt) {

@@ -262,3 +262,15 @@ TEST(AnswersFile, NamesStayInsideTheMachineRoot) {
   for (const char* bad : {"", "/etc/passwd", "../a", "ui/../../a", "ui//a", "./a", "ui/", "a\\b", "a\nb"})
     EXPECT_FALSE(valid_answers_name(bad)) << bad;
 }
+
+TEST(ChildAnswers, AProgramAtATerminalKeepsTheUserItsParentNamed) {
+  auto scripted = std::make_shared<ScriptedUser>(nullptr);
+  set_user(scripted);
+  SetEnvironmentVariableA(kChildUserVariable, "answers:ui/from-the-parent.txt");
+  use_console_user();
+  EXPECT_EQ(&current_user(), scripted.get());
+  SetEnvironmentVariableA(kChildUserVariable, nullptr);
+  use_console_user();
+  EXPECT_EQ(current_user().child_user(), "console");
+  set_user(nullptr);
+}

@@ -105,6 +105,10 @@ class User {
   virtual std::string child_user() const { return {}; }
 };
 
+// For a program that asks at its terminal: installs the console user, unless the process that
+// started it named a user for it (ui/answers.h), which it keeps.
+void use_console_user();
+
 // Shows a modeless form or window through the process's user (sets prompt.modeless).
 void show_modeless(Prompt prompt);
 
