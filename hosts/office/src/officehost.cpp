@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   if (scripted)
     ui::set_user(std::make_shared<ui::AnswerUser>(std::move(answers)));
   else
-    ui::set_user(std::make_shared<ui::ConsoleUser>());
+    ui::use_console_user();
 
   com::ScopedInit com_init;
   int failures = 0;
