@@ -93,11 +93,14 @@ const vd_string_resource kStrings[] = {
     {703, "Help"},
     {704, "About Vandrel Integration"},
     {705, "Vandrel Microsoft Office Integration 8.0.1.0"},
+    {706, "Copyright Tolvar Software. All rights reserved."},
     {707, "Vandrel Merge"},
     {708, "From the list below choose a version which you want to merge into:"},
     {709, "This is the name of the version to which you will merge"},
     {710, "Press Ok to merge the versions"},
     {711, "Press Cancel to return to Word without merging"},
+    {712, "This program is protected by copyright law and international treaties. Unauthorized reproduction or "
+          "distribution of it may result in civil and criminal penalties."},
 };
 
 struct Pictures {

@@ -391,8 +391,17 @@ void Document::SaveAs(const std::string& windows_path) {
 }
 
 void Document::Close() {
-  if (win::fault_active("office.Close.5155")) app_.raise(kCloseFailed, "The document cannot be closed now.");
-  if (win::fault_active("office.Close.E_FAIL")) throw com::Error(E_FAIL, "Unspecified error");
+  // A failing close leaves the document open, or with office.Close.closes it closes first and
+  // still reports the failure, as a host may do.
+  const bool fail_5155 = win::fault_active("office.Close.5155"), fail_efail = win::fault_active("office.Close.E_FAIL");
+  if ((fail_5155 || fail_efail) && win::fault_active("office.Close.closes")) {
+    com::Ptr<Document> self(this);
+    app_.remove_document(this);
+    if (fail_5155) app_.raise(kCloseFailed, "The document cannot be closed now.");
+    throw com::Error(E_FAIL, "Unspecified error");
+  }
+  if (fail_5155) app_.raise(kCloseFailed, "The document cannot be closed now.");
+  if (fail_efail) throw com::Error(E_FAIL, "Unspecified error");
   com::Ptr<Document> self(this);  // alive through the events
   if (dirty_) {
     const std::string question = "Do you want to save the changes you made to " + name() + "?";
@@ -687,7 +696,7 @@ std::string Application::next_new_name() {
 com::Ptr<Document> Application::open_document(const std::string& path) {
   const std::string full = win::full_windows_path(path);
   const DWORD attrs = full.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(full.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY))
+  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) || win::fault_active("office.Open"))
     raise(open_failure(app_), "This file could not be found.\r\n(" + path + ")");
   const std::string spelt = win::true_case_path(full);
   for (auto& d : documents_)

@@ -3,6 +3,7 @@
 // refresh's recovery by error number.
 #include "AddinState.h"
 #include "AppEvents.h"
+#include "Commands.h"
 #include "Designers.h"
 #include "ElementQueries.h"
 #include "MenuBuild.h"
@@ -425,6 +426,80 @@ TEST_F(CoreTest, AFailingRebindGoesToTheRefreshsCaller) {
   com::Dispatch(popup()->sub_bar()->controls().back().get()).call("Delete");  // no "A&bout ..." to bind to
   state().gCmdCtrl[3] = make_cmd_ctrl();
   EXPECT_EQ(raised([] { RefreshMenuAndWindow("Menu Bar"); }), 5941);
+}
+
+// The version picker filled from a listing: the tree it shows, as indented items, and the
+// node scrolled into view; the form is cancelled.
+struct PickerCase {
+  const char* name;
+  std::string listing;
+  std::vector<std::string> items;  // empty: the form is not shown
+  std::string scrolled;
+};
+
+TEST_F(CoreTest, ThePickerBuildsItsTreeFromTheListing) {
+  const std::string m = "M:\\v\\a.doc@@\\main";
+  std::string big;
+  while (big.size() < 40000) big += m + "\\CHECKEDOUT\r\n";
+  const PickerCase cases[] = {
+      {"five lines", m + "\r\n" + m + "\\0\r\n" + m + "\\br\r\n" + m + "\\br\\1\r\n" + m + "\\CHECKEDOUT\r\n",
+       {m, "  " + m + "\\0", "  " + m + "\\br", "    " + m + "\\br\\1"}, m + "\\br\\1"},
+      {"last line without CR LF", m + "\r\n" + m + "\\0\r\n" + m + "\\1", {m, "  " + m + "\\0", "  " + m + "\\1"}, m + "\\1"},
+      {"a line with no place and a duplicate are left out", m + "\r\n" + m + "\\x\\1\r\n" + m + "\\0\r\n" + m + "\\0\r\n",
+       {m, "  " + m + "\\0"}, m + "\\0"},
+      {"beyond 16-bit positions", big + m + "\r\n" + m + "\\4\r\n", {m, "  " + m + "\\4"}, m + "\\4"},
+      {"only checked-out lines", m + "\\CHECKEDOUT\r\n", {}, ""},
+  };
+  for (const PickerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    frmMerge form;
+    form.lsvtree = c.listing;
+    form.to_version = m + "\\CHECKEDOUT";
+    if (!c.items.empty()) {
+      ui::Expectation e;
+      e.kind = ui::PromptKind::Form;
+      e.id = kMergeFormId;
+      e.inspect = [&](const ui::Prompt& p) {
+        EXPECT_EQ(p.pages[0].find(kVersionTreeView)->items, c.items);
+        EXPECT_EQ(p.pages[0].find(kToVersionTextBox)->text, form.to_version);
+      };
+      e.steps = {ui::Step::press(kMergeCancel)};
+      user->expect(e);
+    } else {
+      user->expect_message("Error accessing version information.", IDOK);
+    }
+    form.ShowFrm();
+    user.expect_done();
+    EXPECT_EQ(form.selected_version, "");
+    if (!c.items.empty()) {
+      ASSERT_GE(form.scrolled_into_view, 0);
+      EXPECT_EQ(form.nodes[static_cast<size_t>(form.scrolled_into_view)].text, c.scrolled);
+    }
+  }
+}
+
+TEST_F(CoreTest, ThePickerNeedsAListingAndAVersionAndASelection) {
+  frmMerge empty;
+  empty.lsvtree = "M:\\a@@\\main\r\n";
+  user->expect_message("Error accessing version information.", IDOK);
+  empty.ShowFrm();
+  user.expect_done();
+
+  frmMerge form;
+  form.lsvtree = "M:\\a@@\\main\r\nM:\\a@@\\main\\0\r\n";
+  form.to_version = "M:\\a@@\\main\\CHECKEDOUT";
+  ui::Expectation e;
+  e.kind = ui::PromptKind::Form;
+  e.id = kMergeFormId;
+  e.steps = {ui::Step::press(kMergeOk), ui::Step::select(kVersionTreeView, 1), ui::Step::press(kMergeOk)};
+  user->expect(e);
+  user->expect_message("You must make a selection.", IDOK);
+  form.ShowFrm();
+  user.expect_done();
+  EXPECT_EQ(form.selected_version, "M:\\a@@\\main\\0");
+  EXPECT_EQ(frmMerge::BranchOf("M:\\a@@\\main\\br\\3"), "M:\\a@@\\main\\br");
+  EXPECT_EQ(frmMerge::BranchOf("no backslash"), "");
+  EXPECT_FALSE(frmMerge::EndsWithCheckedOut("M:\\a@@\\main\\checkedout"));
 }
 
 }  // namespace
