@@ -436,26 +436,30 @@ TEST_F(OfficeTest, TheWarningsBoxCountsOnlyWhenOkClosedTheForm) {
   EXPECT_EQ(get_dword(HKEY_CURRENT_USER, kWordKey, "DisableReadOnlyMessage"), std::nullopt);
 }
 
-TEST_F(OfficeTest, TheFirstClickRefreshesThenReachesTheDispatchWithItsTag) {
+TEST_F(OfficeTest, TheFirstClickRefreshesThenRunsTheCommandOfItsTag) {
   set_dword(kWordKey, "DisableReadOnlyMessage", 1);
+  const char* path = std::getenv("PATH");
+  const std::string old_path = path ? path : "";
+  setenv("PATH", "/nonexistent", 1);  // no tool starts: each command says so
   start(App::Word);
   ASSERT_TRUE(host->open(element(App::Word)));
   EXPECT_TRUE(button(2)->enabled) << "Update View before any command";
-  win::clear_recorded_calls();
+  user->expect_message("Cannot check out element.", IDOK);
   ASSERT_TRUE(host->click("Check &Out..."));
   EXPECT_FALSE(button(2)->enabled) << "the first command's refresh asked the view: a dynamic one";
+  user->expect_message("Cannot start the History Browser.", IDOK);
   ASSERT_TRUE(host->click("&History"));
-  EXPECT_EQ(win::recorded_calls(),
-            (std::vector<std::string>{"vdmsoaddin command 3: Check Out", "vdmsoaddin command 7: History"}));
+  user.expect_done();
   EXPECT_FALSE(host->click("Check &In...")) << "a disabled button cannot be clicked";
   EXPECT_EQ(addin_errors(), std::vector<std::string>{});
+  setenv("PATH", old_path.c_str(), 1);
 }
 
 TEST_F(OfficeTest, InASnapshotViewUpdateViewStaysOfferedAfterTheFirstCommand) {
   set_dword(kWordKey, "DisableReadOnlyMessage", 1);
   start(App::Word);
   ASSERT_TRUE(host->open(std::string(kSnapRoot) + "\\src\\docs\\report.doc")) << host->last_error();
-  ASSERT_TRUE(host->click("&History"));
+  ASSERT_TRUE(host->click("A&bout Vandrel Integration"));
   EXPECT_TRUE(button(2)->enabled);
 }
 
