@@ -48,20 +48,26 @@ void reopen_or_report(const std::string& fn, int text_id) {
   if (!Reopen(fn, err)) ShowMessage(with_reason(text_id, err), MB_ICONERROR);
 }
 
+// The element, checked out or not as the operation needs; else its message.
+bool ready_for(const std::string& fn, bool checked_out_wanted) {
+  if (!IsAnElement(fn)) {
+    ShowMessage(ResString(215), MB_ICONERROR);
+    return false;
+  }
+  if (IsCheckedOut(fn) != checked_out_wanted) {
+    ShowMessage(ResString(checked_out_wanted ? 217 : 218), MB_ICONWARNING);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void VD_CheckOut() {
   WaitCursor wait;
   vb::Object doc = state().gActiveDoc;
   std::string fn = doc.Get("FullName").to_string();
-  if (!IsAnElement(fn)) {
-    ShowMessage(ResString(215), MB_ICONERROR);
-    return;
-  }
-  if (IsCheckedOut(fn)) {
-    ShowMessage(ResString(218), MB_ICONWARNING);
-    return;
-  }
+  if (!ready_for(fn, false)) return;
   vb::ErrObject err;
   std::string command;
   // A path that cannot be passed on safely: refused before the document is touched.
@@ -84,14 +90,7 @@ void VD_CheckIn() {
   vb::Object doc = state().gActiveDoc;
   std::string fn;
   vb::Try(err, [&] { fn = doc.Get("FullName").to_string(); });
-  if (!IsAnElement(fn)) {
-    ShowMessage(ResString(215), MB_ICONERROR);
-    return;
-  }
-  if (!IsCheckedOut(fn)) {
-    ShowMessage(ResString(217), MB_ICONWARNING);
-    return;
-  }
+  if (!ready_for(fn, true)) return;
   bool tracked = false;
   vb::Try(err, [&] { tracked = word_tracked_changes(doc); });
   if (tracked) {
@@ -124,14 +123,7 @@ void VD_UndoCheckOut() {
   WaitCursor wait;
   vb::Object doc = state().gActiveDoc;
   std::string fn = doc.Get("FullName").to_string();
-  if (!IsAnElement(fn)) {
-    ShowMessage(ResString(215), MB_ICONERROR);
-    return;
-  }
-  if (!IsCheckedOut(fn)) {
-    ShowMessage(ResString(217), MB_ICONWARNING);
-    return;
-  }
+  if (!ready_for(fn, true)) return;
   vb::ErrObject err;
   std::string command;
   if (!vb::Try(err, [&] { command = "vanddlg /uncheckout " + QuotePath(fn); }) ||
