@@ -214,7 +214,7 @@ void VD_About() {
   auto& forms = open_forms();
   std::erase_if(forms, [](const std::shared_ptr<VbForm>& f) { return f->closed(); });
   forms.push_back(form);
-  ui::current_user().ask(form->prompt()); // TEMP
+  ui::show_modeless(form->prompt());
 }
 
 }  // namespace vdmsoaddin

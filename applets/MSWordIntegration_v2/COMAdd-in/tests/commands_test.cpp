@@ -1,5 +1,6 @@
 // The fifteen commands through the Office hosts: the tools they start, the document operations
 // against the product's dialog tool, help, About, compare and merge.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -42,7 +43,7 @@ class CommandsTest : public OfficeTest {
     office::Control* b = button(row);
     ASSERT_NE(b, nullptr) << "no button " << row;
     if (auto e = b->click()) ADD_FAILURE() << "row " << row << " failed: " << e->description();
-    // TEMP user.sync();
+    user.sync();
   }
   std::vector<std::string> journal() {
     std::vector<std::string> lines;
@@ -118,7 +119,8 @@ TEST_F(CommandsTest, EveryRowStartsItsToolWithItsCommandLine) {
       {10, kReport.c_str(), "", "", {"The file must be checked out before this operation can be performed."}},
       {11, kReport.c_str(), "CreateProcess show=1 vanddescribe " + q, "vanddescribe " + kReport, {}},
       {12, kReport.c_str(), "CreateProcess show=1 vanddescribe \"" + kReport + "@@\"", "vanddescribe " + kReport + "@@", {}},
-      {13, kReport.c_str(), "", kHelpLine, {}},
+      {13, kReport.c_str(), "CreateProcess show=0 \"C:\\Ulmora\\Vandrel\\doc\\help_start.topic.bat\" " + std::string(kHelpLine).substr(21),
+       kHelpLine, {}},
       {0, kNotes.c_str(), "CreateProcess show=1 vandexplorer " + qd, "vandexplorer " + kDocs, {}},
       {1, kNotes.c_str(), "CreateProcess show=1 vandfindco " + qd, "vandfindco " + kDocs, {}},
       {2, kNotes.c_str(), "CreateProcess show=1 vandviewupdate -quick -ws " + qn, "vandviewupdate -quick -ws " + kNotes, {}},
@@ -141,8 +143,8 @@ TEST_F(CommandsTest, EveryRowStartsItsToolWithItsCommandLine) {
     win::clear_recorded_calls();
     ASSERT_TRUE(tooljournal::read_journal(store->home()).empty() || true);
     const size_t before = journal().size();
-    for (const auto& b : c.boxes) expect_box(b);
     if (c.dialog) user->expect_dialog(c.dialog, {Step::press(IDCANCEL)});
+    for (const auto& b : c.boxes) expect_box(b);
     run(c.row);
     user.expect_done();
     EXPECT_EQ(starts(), c.start.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.start});
@@ -212,7 +214,7 @@ TEST_P(DocumentOperation, ShowsItsMessagesAndLeavesDocumentAndRepositoryAsExpect
   Repo after = !is_element(file) ? Repo::Private : checked_out(file) ? Repo::CheckedOut : Repo::CheckedIn;
   if (c.before == Repo::Private && after != Repo::Private) after = Repo::Element;
   EXPECT_EQ(after, c.after);
-  if (c.edit && c.after == Repo::CheckedIn && c.before == Repo::CheckedOut && c.answer == IDOK) {
+  if (c.row == 4 && c.edit && c.after == Repo::CheckedIn) {
     EXPECT_EQ(testsupport::read_windows_file(kReport), "edited in Word\n") << "the saved edit was checked in";
   }
   EXPECT_EQ(addin_errors(), std::vector<std::string>{});
@@ -241,9 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
         OpCase{"CheckInCancelled", 4, Repo::CheckedOut, {}, false, true, IDCANCEL, {{"dialog", 0}}, Doc::Reopened, Repo::CheckedOut, true},
         OpCase{"CheckInSaveFails", 4, Repo::CheckedOut, {"office.Save"}, true, true, 0, {{kSaveFailed, IDOK}}, Doc::Same,
                Repo::CheckedOut, false},
-        OpCase{"CheckInCloseEFailClosed", 4, Repo::CheckedOut, {"office.Close.E_FAIL", "office.Close.closes"}, false, true, IDOK,
+        OpCase{"CheckInCloseEFailClosed", 4, Repo::CheckedOut, {"office.Close.E_FAIL", "office.Close.closes"}, true, true, IDOK,
                {{"dialog", 0}}, Doc::Reopened, Repo::CheckedIn, true},
-        OpCase{"CheckInClose5155Closed", 4, Repo::CheckedOut, {"office.Close.5155", "office.Close.closes"}, false, true, IDOK,
+        OpCase{"CheckInClose5155Closed", 4, Repo::CheckedOut, {"office.Close.5155", "office.Close.closes"}, true, true, IDOK,
                {{"dialog", 0}, {kCannotCheckIn, IDOK}}, Doc::Reopened, Repo::CheckedIn, true},
         OpCase{"CheckInCloseEFailOpen", 4, Repo::CheckedOut, {"office.Close.E_FAIL"}, false, true, 0,
                {{kCannotCheckIn + "\r\n\r\nUnspecified error", IDOK}}, Doc::Same, Repo::CheckedOut, false},
@@ -435,13 +437,16 @@ TEST_F(CompareMergeTest, MergePicksAVersionInTheTreeWithHelpAndMergesIt) {
     EXPECT_EQ(p.caption, "Vandrel Merge");
     EXPECT_EQ(p.pages[0].find(203)->text, "From the list below choose a version which you want to merge into:");
     EXPECT_EQ(p.pages[0].find(202)->text, m + "\\CHECKEDOUT");
-    EXPECT_EQ(p.pages[0].find(201)->items, (std::vector<std::string>{m, "  " + m + "\\0", "  " + m + "\\1"}));
+    EXPECT_EQ(p.pages[0].find(201)->items, (std::vector<std::string>{m, "  " + m + "\\0", "  " + m + "\\1", "  " + m + "\\2"}));
   }));
   expect_box("You must make a selection.");
   run(10);
   user.expect_done();
   EXPECT_EQ(testsupport::read_windows_file(kReport), "merged by hand\n") << "saved before the merge";
-  EXPECT_EQ(journal_of(2), (std::vector<std::string>{
+  // The help launcher runs on its own: its line may come after the merge's.
+  auto lines = journal_of(2);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
                                "help_start.topic.bat \\com.kelto.tolvar.vandrel.int.doc\\topics\\office_int\\t_mrg_vers_file.htm",
                                "vandmerge -to " + kReport + " " + m + "\\0"}));
   ASSERT_NE(open_doc(kReport), nullptr);

@@ -347,9 +347,9 @@ TEST_F(OfficeTest, WordRebindsAllButtonHoldersToAPopupTheTemplateCarries) {
   ASSERT_NE(popup(), nullptr);
   ASSERT_TRUE(host->open(element(App::Word)));
   EXPECT_EQ(states(), kCheckedIn);
-  win::clear_recorded_calls();
   ASSERT_TRUE(host->click("A&bout Vandrel Integration")) << "button 14's holder was bound too";
-  EXPECT_EQ(win::recorded_calls(), std::vector<std::string>{"vdmsoaddin command 14: About Vandrel Integration"});
+  EXPECT_EQ(user->shown(), std::vector<std::string>{"Form 403 (modeless) \"About Vandrel Integration\": Vandrel Microsoft "
+                                                    "Office Integration 8.0.1.0"});
   EXPECT_EQ(addin_errors(), std::vector<std::string>{});
 }
 
