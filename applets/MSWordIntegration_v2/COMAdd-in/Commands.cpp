@@ -20,6 +20,7 @@ namespace vdmsoaddin {
 namespace {
 
 constexpr int kFileNotFound = 53;  // the runtime's number for a program that cannot be started
+constexpr int kPathAccessError = 75;
 
 std::string system_message(DWORD code) {
   char text[512] = {};
@@ -30,8 +31,17 @@ std::string system_message(DWORD code) {
   return s.empty() ? "Error " + std::to_string(code) : s;
 }
 
-std::string full_name() { return state().gActiveDoc.Get("FullName").to_string(); }
-std::string folder() { return state().gActiveDoc.Get("Path").to_string(); }
+// The document's folder and full name for a tool. A document never saved has no folder, and no
+// tool gets a name made up from the current folder in its place.
+std::string folder() {
+  std::string dir = state().gActiveDoc.Get("Path").to_string();
+  if (dir.empty()) vb::Raise(kPathAccessError, "The document has not been saved to a file yet.");
+  return dir;
+}
+std::string full_name() {
+  folder();
+  return state().gActiveDoc.Get("FullName").to_string();
+}
 
 // A tool command of mode S: the command line, its trace and its start; a start that gave no
 // process shows the failure text, with the reason when there is one.

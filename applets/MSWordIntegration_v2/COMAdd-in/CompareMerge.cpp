@@ -27,8 +27,14 @@ void VD_Diff() {
   std::unique_ptr<WaitCursor> wait;
   vb::Try(err, [&] { wait = std::make_unique<WaitCursor>(); });
   vb::Object doc = state().gActiveDoc;
-  std::string fn;
+  std::string fn, dir;
   vb::Try(err, [&] { fn = doc.Get("FullName").to_string(); });
+  vb::Try(err, [&] { dir = doc.Get("Path").to_string(); });
+  // A document never saved has no file to compare, nor one to open again.
+  if (dir.empty()) {
+    ShowMessage(ResString(219), MB_ICONERROR);
+    return;
+  }
   bool unsaved = false;
   if (IsCheckedOut(fn)) vb::Try(err, [&] { unsaved = !doc.Get("Saved").to_bool(); });
   if (unsaved) {

@@ -347,6 +347,22 @@ TEST_F(CommandsTest, AToolThatCannotStartGivesTheFailureTextWithTheReason) {
   ASSERT_EQ(shown.size(), 2u);
 }
 
+TEST_F(CommandsTest, ADocumentNeverSavedReachesNoTool) {
+  start(App::Word);
+  com::Ptr<office::Document> doc = host->add_new();
+  expect_box("Cannot start Vandrel Explorer.\r\n\r\nThe document has not been saved to a file yet.");
+  expect_box("Cannot start vandtool update -graphical.\r\n\r\nThe document has not been saved to a file yet.");
+  expect_box("Vandrel functions will not be available in Office");
+  expect_box("The current file was not saved.");
+  win::clear_recorded_calls();
+  run(0);
+  run(2);
+  run(9);
+  user.expect_done();
+  EXPECT_EQ(starts(), std::vector<std::string>{});
+  EXPECT_EQ(application().active(), doc.get()) << "the new document stays open";
+}
+
 TEST_F(CommandsTest, HelpStartsTheLauncherHiddenFromTheDocFolderAndNothingWithoutAHome) {
   start(App::Word);
   ASSERT_TRUE(host->open(kReport));
