@@ -363,6 +363,23 @@ TEST_F(CommandsTest, ADocumentNeverSavedReachesNoTool) {
   EXPECT_EQ(application().active(), doc.get()) << "the new document stays open";
 }
 
+TEST_F(CommandsTest, TheTraceShowsTheCommandLineThatRuns) {
+  set_dword(kWordKey, "Tracing Enabled", 1);
+  start(App::Word);
+  ASSERT_TRUE(host->open(kReport));
+  expect_box("Trace [Vandrel_History] : vandhistory \"" + kReport + "\"");
+  expect_box("Trace [Vandrel_CheckOut] : vanddlg /checkout \"" + kReport + "\"");
+  user->expect_dialog(IDD_CHECKOUT, {Step::press(IDCANCEL)});
+  run(7);
+  run(3);
+  user.expect_done();
+  // The compare's note comes first, then its trace.
+  expect_box("Vandrel functions will not be available in Office");
+  expect_box("Trace [Vandrel_Diff] : diff -pred -g \"" + kReport + "\"");
+  run(9);
+  user.expect_done();
+}
+
 TEST_F(CommandsTest, HelpStartsTheLauncherHiddenFromTheDocFolderAndNothingWithoutAHome) {
   start(App::Word);
   ASSERT_TRUE(host->open(kReport));
