@@ -99,6 +99,11 @@ class frmMerge : public VbForm {
     int parent = -1;
   };
   std::vector<Node> nodes;
+  // The tree of a listing: lines ending in `checked_out` and lines whose branch (the text before
+  // the last `separator`) has no node yet are left out, as are repeated lines; the first line
+  // kept is the top.
+  static std::vector<Node> TreeOf(const std::string& listing, const std::string& checked_out,
+                                  const std::string& separator);
   int scrolled_into_view = -1;  // the node made visible after filling
   std::vector<int> shown_order;  // tree item index -> node
 

@@ -134,15 +134,44 @@ frmMerge::frmMerge() : VbForm(kMergeFormId, {}) {
   on_click(kMergeHelp, [this] { cmdHelp_Click(); });
 }
 
-bool frmMerge::EndsWithCheckedOut(const std::string& line) {
-  const std::string mark = OwnString(603);
+namespace {
+
+bool ends_with(const std::string& line, const std::string& mark) {
   return line.size() >= mark.size() && line.compare(line.size() - mark.size(), mark.size(), mark) == 0;
 }
 
-std::string frmMerge::BranchOf(const std::string& line) {
-  const std::string sep = OwnString(604);
-  const size_t at = line.rfind(sep);
+std::string before_last(const std::string& line, const std::string& separator) {
+  const size_t at = separator.empty() ? std::string::npos : line.rfind(separator);
   return at == std::string::npos ? std::string() : line.substr(0, at);
+}
+
+}  // namespace
+
+bool frmMerge::EndsWithCheckedOut(const std::string& line) { return ends_with(line, OwnString(603)); }
+
+std::string frmMerge::BranchOf(const std::string& line) { return before_last(line, OwnString(604)); }
+
+std::vector<frmMerge::Node> frmMerge::TreeOf(const std::string& listing, const std::string& checked_out,
+                                             const std::string& separator) {
+  std::vector<Node> nodes;
+  std::map<std::string, int> by_key;
+  size_t pos = 0;
+  while (pos < listing.size()) {
+    const size_t end = listing.find("\r\n", pos);
+    // The last line counts even without its CR LF.
+    std::string line = listing.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? listing.size() : end + 2;
+    if (line.empty() || ends_with(line, checked_out) || by_key.count(line)) continue;
+    int parent = -1;
+    if (!nodes.empty()) {
+      auto it = by_key.find(before_last(line, separator));
+      if (it == by_key.end()) continue;  // a line with no place in the tree is left out
+      parent = it->second;
+    }
+    by_key.emplace(line, static_cast<int>(nodes.size()));
+    nodes.push_back({line, parent});
+  }
+  return nodes;
 }
 
 void frmMerge::ShowFrm() {
@@ -152,24 +181,7 @@ void frmMerge::ShowFrm() {
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONERROR);
     return;
   }
-  nodes.clear();
-  std::map<std::string, int> by_key;
-  size_t pos = 0;
-  while (pos < lsvtree.size()) {
-    size_t end = lsvtree.find("\r\n", pos);
-    // The last line counts even without its CR LF.
-    std::string line = lsvtree.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    pos = end == std::string::npos ? lsvtree.size() : end + 2;
-    if (line.empty() || EndsWithCheckedOut(line) || by_key.count(line)) continue;
-    int parent = -1;
-    if (!nodes.empty()) {
-      auto it = by_key.find(BranchOf(line));
-      if (it == by_key.end()) continue;  // a line with no place in the tree is left out
-      parent = it->second;
-    }
-    by_key.emplace(line, static_cast<int>(nodes.size()));
-    nodes.push_back({line, parent});
-  }
+  nodes = TreeOf(lsvtree, OwnString(603), OwnString(604));
   if (nodes.empty()) {
     const std::string text = OwnString(225), title = OwnString(605);
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONERROR);
