@@ -105,6 +105,8 @@ Result<VobData*> Store::Impl::load_vob_by_tag(const std::string& tag) {
 
 Result<Loaded*> Store::Impl::load_loaded(const std::string& view_uuid) {
   Cached<Loaded>& c = loaded[view_uuid];
+  // Changes not yet written stay until the rewrite writes them.
+  if (c.data.dirty) return &c.data;
   bool missing = false;
   Status s = refresh(c, loaded_path(view_uuid), parse_loaded, missing);
   if (missing || !s) {
@@ -148,6 +150,7 @@ Status Store::Impl::commit_loaded(const std::string& view_uuid) {
   std::string text = serialize_loaded(c.data);
   // Derived data, like the view's files: replaced atomically, but not worth an fsync.
   Status s = commit_file(loaded_path(view_uuid), text, c, nullptr, false);
+  c.data.dirty = false;
   if (!s) loaded.erase(view_uuid);
   return s;
 }

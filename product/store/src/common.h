@@ -60,9 +60,14 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
   Status s = impl.load_catalog();
   if (!s) return s;
   struct Changing {
-    bool& flag;
-    ~Changing() { flag = false; }
-  } changing{impl.changing};
+    Store::Impl& impl;
+    ~Changing() {
+      impl.changing = false;
+      // A list changed but not written (its rewrite failed) is read again next time.
+      for (auto it = impl.loaded.begin(); it != impl.loaded.end();)
+        it = it->second.data.dirty ? impl.loaded.erase(it) : std::next(it);
+    }
+  } changing{impl};
   impl.changing = change;
   try {
     return body();

@@ -132,6 +132,7 @@ struct Loaded {
   // The repository generation (by uuid) that the folder was last brought up to.
   std::map<std::string, uint64_t> applied;
   bool rebuild = false;  // the file could not be read: rebuild it from the folder and the store
+  bool dirty = false;    // changed in memory, to be written by the next rewrite
 };
 
 template <class T>

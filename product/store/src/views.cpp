@@ -316,7 +316,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     changed = true;
     note("loaded " + d.rel + " " + VersionId{d.branch, d.version}.text());
   }
-  if (changed) {
+  if (changed || loaded.dirty) {
     Status s = commit_loaded(view.uuid);
     if (!s) return s;
   }
@@ -449,9 +449,18 @@ Status Store::Impl::catch_up(const ViewData& view, VobData& vob, const std::vect
   uint64_t was = applied == (*lr)->applied.end() ? 0 : applied->second;
   bool current = !(*lr)->rebuild && was + (committed ? 1 : 0) == vob.generation;
   const bool snapshot = view.kind == ViewKind::Snapshot;
+  // Entries that cannot be written are reported, and retried by an update; they never hold back
+  // the rest of the view. The generation is written with the rewrite's own list.
+  if (was != vob.generation) {
+    (*lr)->applied[vob.uuid] = vob.generation;
+    (*lr)->dirty = true;
+  }
   Status s;
   if (current) {
-    if (!scope.empty()) s = refresh_view(view, scope, nullptr, RefreshMode::Change);
+    if (!scope.empty())
+      s = refresh_view(view, scope, nullptr, RefreshMode::Change);
+    else if ((*lr)->dirty)
+      s = commit_loaded(view.uuid);
   } else {
     // A process died between a commit and this view's rewrite: everything of the repository is
     // checked again (a snapshot view keeps its versions until its update, but not its check-outs).
@@ -460,13 +469,6 @@ Status Store::Impl::catch_up(const ViewData& view, VobData& vob, const std::vect
       Status t = refresh_view(view, scope, nullptr, RefreshMode::Change);
       if (s.ok()) s = t;
     }
-  }
-  // Entries that could not be written are reported, and retried by an update; they never hold
-  // back the rest of the view.
-  lr = load_loaded(view.uuid);
-  if (lr && (*lr)->applied[vob.uuid] != vob.generation) {
-    (*lr)->applied[vob.uuid] = vob.generation;
-    if (Status c = commit_loaded(view.uuid); !c && s.ok()) s = c;
   }
   return s;
 }
