@@ -94,7 +94,7 @@ bool VDsupported::VD_IsSupported(const std::string& tag, const VDTags& tags, boo
       else result = isVB || isVJ;
       return;
     }
-    RaiseOwn(666, "Unknown Vandrel command.");
+    RaiseUnknownCommand();
   });
   return result;
 }

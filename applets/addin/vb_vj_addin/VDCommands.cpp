@@ -155,7 +155,7 @@ bool VDControl::VD_Dispatch() {
     if (!cTag) vb::Raise(vb::kObjectNotSet);
     for (int i = 0; i < MAX_CONTROLS && found < 0; ++i)
       if (cTag->item(std::to_string(i)) == tag) found = i;
-    if (found < 0) RaiseOwn(666, "Unknown Vandrel command.");
+    if (found < 0) RaiseUnknownCommand();
   });
   if (failed) return true;
   kProcedures[found](*this);

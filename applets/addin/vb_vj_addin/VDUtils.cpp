@@ -47,6 +47,8 @@ void SetError(const std::exception& e) {
 
 void RaiseOwn(int number, const std::string& description) { vb::Raise(number, description, kErrorSource); }
 
+void RaiseUnknownCommand() { vb::Raise(666, "Unknown Vandrel command.", "VandrelAddIn"); }
+
 void ReportError(const std::string& procedure) {
   const vb::ErrObject& e = Err();
   const std::string text = "Error #" + std::to_string(e.Number) + " -- " + e.Description + "\r\nin " + procedure + ".";

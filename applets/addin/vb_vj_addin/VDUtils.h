@@ -19,6 +19,8 @@ void SetError(const com::Error& e);
 void SetError(const std::exception& e);
 // Raises an error of the add-in's own code.
 [[noreturn]] void RaiseOwn(int number, const std::string& description);
+// Error 666, of a tag that names no command.
+[[noreturn]] void RaiseUnknownCommand();
 // The error box for the current error, for the procedure; then the current error is none.
 void ReportError(const std::string& procedure);
 
