@@ -1,6 +1,7 @@
 // The host: loading COM add-ins from the registry as Office does, and what its user does.
 #include <cstdio>
 
+#include "hostsupport/hostsupport.h"
 #include "office/host.h"
 #include "win/machine.h"
 #include "win/winfile.h"
@@ -142,24 +143,7 @@ void Host::start() {
     }
   }
   const std::string key = std::string("Software\\Microsoft\\Office\\") + app_key_name(app_) + "\\Addins";
-  HKEY addins = nullptr;
-  std::vector<std::string> progids;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &addins) == ERROR_SUCCESS) {
-    char name[512];
-    for (DWORD i = 0;; ++i) {
-      DWORD size = sizeof name;
-      if (RegEnumKeyExA(addins, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      HKEY entry = nullptr;
-      if (RegOpenKeyExA(addins, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
-      DWORD behavior = 0, type = 0, bytes = 4;
-      if (RegQueryValueExA(entry, "LoadBehavior", nullptr, &type, reinterpret_cast<LPBYTE>(&behavior), &bytes) ==
-              ERROR_SUCCESS &&
-          type == REG_DWORD && (behavior & 3) == 3)
-        progids.emplace_back(name);
-      RegCloseKey(entry);
-    }
-    RegCloseKey(addins);
-  }
+  const std::vector<std::string> progids = hostsupport::addins_to_load(HKEY_CURRENT_USER, key, 3);
   for (const std::string& progid : progids) connect(progid, ext_cm_Startup);
   for (auto& a : addins_) {
     try {

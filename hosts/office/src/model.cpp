@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hostsupport/hostsupport.h"
 #include "office/host.h"
 #include "ui/winui.h"
 #include "win/machine.h"
@@ -467,15 +468,7 @@ Control::Control(Application& app, CommandBar* parent, int type) : app_(app), pa
     return com::Variant();
   }).optional_from(0);
   method("PasteFace", [this, a](com::Args&) {
-    std::vector<uint8_t> bytes;
-    if (OpenClipboard(nullptr)) {
-      if (HANDLE h = GetClipboardData(CF_BITMAP)) {
-        const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
-        if (p) bytes.assign(p, p + GlobalSize(h));
-        GlobalUnlock(h);
-      }
-      CloseClipboard();
-    }
+    std::vector<uint8_t> bytes = hostsupport::clipboard_bitmap();
     if (bytes.empty() || type_ != msoControlButton) a->raise(-2147467259, "Method 'PasteFace' of object '_CommandBarButton' failed");
     face = std::move(bytes);
     return com::Variant();

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "hostsupport/hostsupport.h"
 #include "office/host.h"
 #include "ui/answer_user.h"
 #include "ui/winui.h"
@@ -53,12 +54,6 @@ void print_errors(office::Host& host, size_t& shown) {
   for (; shown < errors.size(); ++shown) std::printf("[add-in error] %s\n", errors[shown].c_str());
 }
 
-// What the add-ins did that the machine records (programs started, sounds, commands run).
-void print_recorded(size_t from) {
-  auto calls = win::recorded_calls();
-  for (size_t i = from; i < calls.size(); ++i) std::printf("[recorded] %s\n", calls[i].c_str());
-}
-
 // Runs one command; false to end.
 bool run(office::Host& host, const std::string& command, const std::string& arg, size_t& shown) {
   bool ok = true;
@@ -93,38 +88,16 @@ bool run(office::Host& host, const std::string& command, const std::string& arg,
     return true;
   }
   if (!ok) std::printf("[host] %s failed: %s\n", command.c_str(), host.last_error().c_str());
-  print_recorded(recorded);
+  hostsupport::print_recorded(recorded);
   print_errors(host, shown);
   return true;
 }
 
 }  // namespace
 
-// regsvr32's work: the library registers (or unregisters) itself.
-int register_library(const std::string& verb, const std::string& path) {
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (!module) {
-    std::fprintf(stderr, "officehost: cannot load %s (error %lu)\n", path.c_str(), static_cast<unsigned long>(GetLastError()));
-    return 1;
-  }
-  const char* entry = verb == "register" ? "DllRegisterServer" : "DllUnregisterServer";
-  FARPROC proc = GetProcAddress(module, entry);
-  if (!proc) {
-    std::fprintf(stderr, "officehost: %s has no %s\n", path.c_str(), entry);
-    return 1;
-  }
-  HRESULT hr = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(proc))();
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "officehost: %s of %s failed (0x%08X)\n", entry, path.c_str(), static_cast<unsigned>(hr));
-    return 1;
-  }
-  std::printf("%s of %s succeeded\n", entry, path.c_str());
-  return 0;
-}
-
 int main(int argc, char** argv) {
   if (argc == 3 && (std::string(argv[1]) == "register" || std::string(argv[1]) == "unregister"))
-    return register_library(argv[1], argv[2]);
+    return hostsupport::register_library("officehost", argv[1], argv[2]);
   if (argc < 2 || !office::app_from_text(argv[1])) {
     std::fprintf(stderr, "usage: officehost word|excel|powerpoint [--answer <answer>]... [command...]\n%s", kHelp);
     return 2;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "hostsupport/hostsupport.h"
 #include "vbide/ide.h"
 #include "win/machine.h"
 #include "win/winreg.h"
@@ -244,15 +245,7 @@ Control::Control(Ide& ide, CommandBar* parent, int type) : ide_(ide), parent_(pa
     return com::Variant();
   }).optional_from(0);
   method("PasteFace", [this](com::Args&) {
-    std::vector<uint8_t> bytes;
-    if (OpenClipboard(nullptr)) {
-      if (HANDLE h = GetClipboardData(CF_BITMAP)) {
-        const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
-        if (p) bytes.assign(p, p + GlobalSize(h));
-        GlobalUnlock(h);
-      }
-      CloseClipboard();
-    }
+    std::vector<uint8_t> bytes = hostsupport::clipboard_bitmap();
     if (bytes.empty() || type_ != msoControlButton) ide_.raise(-2147467259, "Method 'PasteFace' of object '_CommandBarButton' failed");
     face = std::move(bytes);
     return com::Variant();
@@ -428,23 +421,7 @@ void Ide::report_addin_error(const std::string& where, const com::Error& e) {
 void Ide::start() {
   HKEY root = kind_ == Kind::VBE ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
   const char* key = kind_ == Kind::VBE ? kVbeAddinsKey : kDteAddinsKey;
-  std::vector<std::string> progids;
-  HKEY addins = nullptr;
-  if (RegOpenKeyExA(root, key, 0, KEY_READ, &addins) == ERROR_SUCCESS) {
-    char name[512];
-    for (DWORD i = 0;; ++i) {
-      DWORD size = sizeof name;
-      if (RegEnumKeyExA(addins, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      HKEY entry = nullptr;
-      if (RegOpenKeyExA(addins, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
-      DWORD behavior = 0, type = 0, bytes = 4;
-      if (RegQueryValueExA(entry, "LoadBehavior", nullptr, &type, reinterpret_cast<LPBYTE>(&behavior), &bytes) ==
-              ERROR_SUCCESS && type == REG_DWORD && (behavior & 1))
-        progids.emplace_back(name);
-      RegCloseKey(entry);
-    }
-    RegCloseKey(addins);
-  }
+  const std::vector<std::string> progids = hostsupport::addins_to_load(root, key, 1);
   for (const std::string& progid : progids) connect(progid, 1);
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "hostsupport/hostsupport.h"
 #include "ui/answer_user.h"
 #include "ui/winui.h"
 #include "vbide/ide.h"
@@ -65,11 +66,6 @@ void print_errors(vbide::Ide& ide, size_t& shown) {
   for (; shown < errors.size(); ++shown) std::printf("[add-in error] %s\n", errors[shown].c_str());
 }
 
-void print_recorded(size_t from) {
-  auto calls = win::recorded_calls();
-  for (size_t i = from; i < calls.size(); ++i) std::printf("[recorded] %s\n", calls[i].c_str());
-}
-
 bool run(vbide::Ide& ide, const std::string& command, const std::vector<std::string>& args, size_t& shown) {
   const size_t recorded = win::recorded_calls().size();
   const bool vb = ide.kind() == vbide::Kind::VBE;
@@ -109,30 +105,9 @@ bool run(vbide::Ide& ide, const std::string& command, const std::vector<std::str
     return true;
   }
   if (!ok) std::printf("[host] %s failed: %s\n", command.c_str(), ide.last_error().c_str());
-  print_recorded(recorded);
+  hostsupport::print_recorded(recorded);
   print_errors(ide, shown);
   return true;
-}
-
-int register_library(const std::string& verb, const std::string& path) {
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (!module) {
-    std::fprintf(stderr, "vbide: cannot load %s (error %lu)\n", path.c_str(), static_cast<unsigned long>(GetLastError()));
-    return 1;
-  }
-  const char* entry = verb == "register" ? "DllRegisterServer" : "DllUnregisterServer";
-  FARPROC proc = GetProcAddress(module, entry);
-  if (!proc) {
-    std::fprintf(stderr, "vbide: %s has no %s\n", path.c_str(), entry);
-    return 1;
-  }
-  HRESULT hr = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(proc))();
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vbide: %s of %s failed (0x%08X)\n", entry, path.c_str(), static_cast<unsigned>(hr));
-    return 1;
-  }
-  std::printf("%s of %s succeeded\n", entry, path.c_str());
-  return 0;
 }
 
 int add_vb_addin(const std::string& progid) {
@@ -158,7 +133,7 @@ int add_vb_addin(const std::string& progid) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && (std::string(argv[1]) == "register" || std::string(argv[1]) == "unregister"))
-    return register_library(argv[1], argv[2]);
+    return hostsupport::register_library("vbide", argv[1], argv[2]);
   if (argc == 3 && std::string(argv[1]) == "addin") return add_vb_addin(argv[2]);
   const std::string which = argc >= 2 ? argv[1] : "";
   if (which != "vb" && which != "vs") {

@@ -1,0 +1,25 @@
+// What the COM host programs share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "win/wintypes.h"
+
+namespace hostsupport {
+
+// regsvr32's work: loads the library and calls its DllRegisterServer ("register") or
+// DllUnregisterServer; says what happened on the terminal. The program's exit code.
+int register_library(const char* program, const std::string& verb, const std::string& path);
+
+// The subkeys of `key` whose REG_DWORD "LoadBehavior" has every bit of `mask`, in key order.
+std::vector<std::string> addins_to_load(HKEY root, const std::string& key, DWORD mask);
+
+// The bitmap on the clipboard; empty when there is none or the clipboard is busy.
+std::vector<uint8_t> clipboard_bitmap();
+
+// Prints the calls the machine recorded from index `from` on ("[recorded] ..." lines).
+void print_recorded(size_t from);
+
+}  // namespace hostsupport
