@@ -59,12 +59,12 @@ EventSink::EventSink(const std::string& event, std::vector<std::string> params, 
 // ---- VDTags, VDsupported ----
 
 VDTags::VDTags() {
-  vb::Object provider;
-  if (LoadAddinResources(provider)) {
-    ReportError("VDTags_Initialize");
-    return;
-  }
   Guarded("VDTags_Initialize", [&] {
+    vb::Object provider;
+    if (LoadAddinResources(provider)) {
+      ReportError("VDTags_Initialize");
+      return;
+    }
     for (int i = 0; i < MAX_CONTROLS; ++i) Tag[std::to_string(i)] = res_string(provider, 102 + 2 * i);
   });
 }
