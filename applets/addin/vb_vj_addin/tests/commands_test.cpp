@@ -15,18 +15,14 @@ struct Case {
   const char* line;  // "" when the command starts nothing here
 };
 
-bool have_vanddlg() { return testsupport::build_program_exists("vanddlg"); }
-
 class CommandsTest : public VdvsTest {
  protected:
-  // Clicks the toolbar button; a vanddlg line that cannot start here shows the launcher's box.
+  // Clicks the toolbar button and checks what was started.
   void run_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-      const bool dlg = std::string(c.line).rfind("vanddlg", 0) == 0;
-      if (dlg && !have_vanddlg()) user->expect(error_box(53, "File not found", "MyShell", "vdvsaddin"));
       ASSERT_TRUE(ide->click(c.caption, "Vandrel Tools")) << c.caption;
       std::vector<std::string> expected;
-      if (*c.line && (!dlg || have_vanddlg())) expected.push_back(std::string("CreateProcess show=1 ") + c.line);
+      if (*c.line) expected.push_back(std::string("CreateProcess show=1 ") + c.line);
       EXPECT_EQ(started(), expected) << c.caption;
       user.expect_done();
     }
@@ -56,9 +52,12 @@ TEST_F(CommandsTest, BasicIdeCommandLinesForAnElementFileAndFolder) {
              {"Mer&ge Manager", "vandmrgman"}});
   // Each GUI tool really ran: the product's tool journal holds its arguments.
   std::vector<std::string> got;
-  for (const auto& e : journal(10)) got.push_back(e.command_line);
-  std::sort(got.begin(), got.end());
-  std::vector<std::string> want = {"vandfindco M:\\dev\\src\\app",
+  std::vector<std::string> want = {"vanddlg /mount",
+                                   "vanddlg /startview",
+                                   "vanddlg /stopview",
+                                   "vanddlg /unmount",
+                                   "vanddlg /viewprop M:\\dev\\src\\app",
+                                   "vandfindco M:\\dev\\src\\app",
                                    "vandmrgman",
                                    "vandmrgman /deliver",
                                    "vandmrgman /rebase",
@@ -67,6 +66,8 @@ TEST_F(CommandsTest, BasicIdeCommandLinesForAnElementFileAndFolder) {
                                    "vandviewtool /merge M:\\dev\\src\\app",
                                    "vandviewupdate -ws M:\\dev\\src\\app",
                                    "vandvtree M:\\dev\\src\\app\\Form1.frm"};
+  for (const auto& e : journal(want.size())) got.push_back(e.command_line);
+  std::sort(got.begin(), got.end());
   EXPECT_EQ(got, want);
 }
 
