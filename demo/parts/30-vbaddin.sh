@@ -27,6 +27,10 @@ echo "disconnection it keeps the toolbar hidden and disabled:"
 vb_java="M:\\vb_dyn\\$vb_vob\\java\\A.java"
 vbide vs --scripted solution "M:\\vb_dyn\\$vb_vob\\java\\java.sln" project J java item J "$vb_java" project C other \
   bars select J "$vb_java" open "$vb_java" button 'Version Tree' select C - bars unload vdvsaddin.Connect bars
-sleep 0.5
+# The tools run on by themselves; wait (a few seconds at most) until the last one has written.
+for _ in $(seq 50); do
+  [ "$(wc -l <"$vb_journal")" -ge 6 ] && break
+  sleep 0.1
+done
 echo "The tools' journal:"
 cat "$vb_journal"

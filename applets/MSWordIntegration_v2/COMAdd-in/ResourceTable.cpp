@@ -103,32 +103,22 @@ const vd_string_resource kStrings[] = {
           "distribution of it may result in civil and criminal penalties."},
 };
 
-struct Pictures {
-  std::vector<std::vector<uint8_t>> data;
-  std::vector<std::string> names;
-  std::vector<vd_data_resource> items;
-
-  Pictures() {
-    data.reserve(16);
-    // The button faces 101 to 112 and 114 (no 113: button 12 has none); 101 is 18 by 17 at 24 bits.
-    for (int id = 101; id <= 114; ++id) {
-      if (id == 113) continue;
-      add(RT_BITMAP, id, id == 101 ? vbres::make_bitmap(18, 17, 24, 101) : vbres::make_bitmap(16, 16, 8, static_cast<unsigned>(id)));
-    }
-    add(RT_BITMAP, 115, vbres::make_bitmap(125, 130, 8, 115));  // the About form's image
-    add(RT_GROUP_ICON, 101, vbres::make_icon({32, 16}, 101));    // the forms' icon
+vbres::PictureTable make_pictures() {
+  vbres::PictureTable t;
+  // The button faces 101 to 112 and 114 (no 113: button 12 has none); 101 is 18 by 17 at 24 bits.
+  for (int id = 101; id <= 114; ++id) {
+    if (id == 113) continue;
+    t.add(RT_BITMAP, id, id == 101 ? vbres::make_bitmap(18, 17, 24, 101) : vbres::make_bitmap(16, 16, 8, static_cast<unsigned>(id)));
   }
-  void add(LPCSTR type, int id, std::vector<uint8_t> bytes) {
-    data.push_back(std::move(bytes));
-    items.push_back({type, MAKEINTRESOURCEA(id), data.back().data(), data.back().size()});
-  }
-};
+  t.add(RT_BITMAP, 115, vbres::make_bitmap(125, 130, 8, 115));  // the About form's image
+  t.add(RT_GROUP_ICON, 101, vbres::make_icon({32, 16}, 101));    // the forms' icon
+  return t;
+}
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const vd_resource_table* vd_module_resources(void) {
-  static const Pictures pictures;
-  static const vd_resource_table table = {kStrings, sizeof kStrings / sizeof kStrings[0], pictures.items.data(),
-                                          pictures.items.size()};
+  static const vbres::PictureTable pictures = make_pictures();
+  static const vd_resource_table table = {kStrings, sizeof kStrings / sizeof kStrings[0], pictures.data(), pictures.size()};
   return &table;
 }

@@ -162,6 +162,11 @@ std::vector<uint8_t> make_bitmap(int width, int height, int bits_per_pixel, unsi
   return b;
 }
 
+void PictureTable::add(LPCSTR type, int id, std::vector<uint8_t> bytes) {
+  bytes_.push_back(std::move(bytes));
+  items_.push_back({type, MAKEINTRESOURCEA(id), bytes_.back().data(), bytes_.back().size()});
+}
+
 std::vector<uint8_t> make_icon(const std::vector<int>& sizes, unsigned seed) {
   std::vector<std::vector<uint8_t>> images;
   for (int s : sizes) images.push_back(dib(s, s, 8, seed + static_cast<unsigned>(s), true));

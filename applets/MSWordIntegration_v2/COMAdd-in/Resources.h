@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <deque>
+
 #include "com/com.h"
 #include "vb.h"
+#include "win/winmodule.h"
 
 // {561FB1D0-CDD6-11D3-B495-006008331856}, of the product's type library VDVBRESLib.
 inline constexpr IID IID_IVDVBResources = {0x561FB1D0, 0xCDD6, 0x11D3, {0xB4, 0x95, 0x00, 0x60, 0x08, 0x33, 0x18, 0x56}};
@@ -34,5 +37,17 @@ bool GetResourceProvider(const std::string& module_name, vb::Object& provider);
 std::vector<uint8_t> make_bitmap(int width, int height, int bits_per_pixel, unsigned seed);
 // An icon file with one 8-bit image per size.
 std::vector<uint8_t> make_icon(const std::vector<int>& sizes, unsigned seed);
+
+// The pictures of a module's resource table: owns their bytes and the entries that point at them.
+class PictureTable {
+ public:
+  void add(LPCSTR type, int id, std::vector<uint8_t> bytes);
+  const vd_data_resource* data() const { return items_.data(); }
+  size_t size() const { return items_.size(); }
+
+ private:
+  std::deque<std::vector<uint8_t>> bytes_;  // entries never move
+  std::vector<vd_data_resource> items_;
+};
 
 }  // namespace vbres

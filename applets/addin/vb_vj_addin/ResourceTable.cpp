@@ -27,31 +27,22 @@ const vd_string_resource kStrings[] = {
     {131, "Vandrel &Tools"},        {132, "Vandrel Tools"},
 };
 
-struct Pictures {
-  std::vector<std::vector<uint8_t>> data;
-  std::vector<vd_data_resource> items;
-
-  Pictures() {
-    data.reserve(15);
-    // The faces 101 to 115: 16 by 16 at 256 colours, but 107 (15 by 16) and 108, 109 (32 by 32 at 16 colours).
-    for (int id = 101; id <= 115; ++id) {
-      const unsigned seed = static_cast<unsigned>(id) + 50;
-      if (id == 107) add(id, vbres::make_bitmap(15, 16, 8, seed));
-      else if (id == 108 || id == 109) add(id, vbres::make_bitmap(32, 32, 4, seed));
-      else add(id, vbres::make_bitmap(16, 16, 8, seed));
-    }
+vbres::PictureTable make_pictures() {
+  vbres::PictureTable t;
+  // The faces 101 to 115: 16 by 16 at 256 colours, but 107 (15 by 16) and 108, 109 (32 by 32 at 16 colours).
+  for (int id = 101; id <= 115; ++id) {
+    const unsigned seed = static_cast<unsigned>(id) + 50;
+    if (id == 107) t.add(RT_BITMAP, id, vbres::make_bitmap(15, 16, 8, seed));
+    else if (id == 108 || id == 109) t.add(RT_BITMAP, id, vbres::make_bitmap(32, 32, 4, seed));
+    else t.add(RT_BITMAP, id, vbres::make_bitmap(16, 16, 8, seed));
   }
-  void add(int id, std::vector<uint8_t> bytes) {
-    data.push_back(std::move(bytes));
-    items.push_back({RT_BITMAP, MAKEINTRESOURCEA(id), data.back().data(), data.back().size()});
-  }
-};
+  return t;
+}
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const vd_resource_table* vd_module_resources(void) {
-  static const Pictures pictures;
-  static const vd_resource_table table = {kStrings, sizeof kStrings / sizeof kStrings[0], pictures.items.data(),
-                                          pictures.items.size()};
+  static const vbres::PictureTable pictures = make_pictures();
+  static const vd_resource_table table = {kStrings, sizeof kStrings / sizeof kStrings[0], pictures.data(), pictures.size()};
   return &table;
 }
