@@ -279,6 +279,29 @@ TEST_F(CommandsTest, AddOutsideEveryViewRunsNoTool) {
   EXPECT_EQ(starts(), std::vector<std::string>{});
 }
 
+TEST_F(CommandsTest, AddEndsQuietlyWhenTheSaveAsIsCancelledAndAddsANewPresentationSavedInAView) {
+  start(App::PowerPoint);
+  com::Ptr<office::Document> doc = host->add_new();
+  ui::Expectation save;
+  save.kind = ui::PromptKind::FileSave;
+  user->expect(save);  // cancelled
+  win::clear_recorded_calls();
+  run(6);
+  user.expect_done();
+  EXPECT_EQ(starts(), std::vector<std::string>{});
+  EXPECT_EQ(application().active(), doc.get());
+
+  const std::string deck = "M:\\dev\\src\\docs\\deck.ppt";
+  save.answer.ok = true;
+  save.answer.path = deck;
+  user->expect(save);
+  user->expect_dialog(kAddDialog, {Step::press(IDOK)});
+  run(6);
+  user.expect_done();
+  EXPECT_TRUE(is_element(deck));
+  EXPECT_NE(open_doc(deck), nullptr) << "reopened under its new name";
+}
+
 TEST_F(CommandsTest, CheckInAsksAboutTrackedChangesOnlyInWordAndCancelEndsBeforeTheSave) {
   ASSERT_TRUE(store->checkout(kReport).ok());
   start(App::Word);
