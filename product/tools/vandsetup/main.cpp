@@ -131,7 +131,7 @@ int register_automation(const std::string& home) {
 // The product's programs that the installation takes from the folder vandsetup was built in.
 const char* const kInstalledPrograms[] = {"vandtool",       "vanddlg",    "vandexplorer", "vandhistory",
                                           "vanddescribe",   "vandvtree",  "vandfindco",   "vandviewupdate",
-                                          "vandmrgman",     "vandviewtool"};
+                                          "vandmrgman",     "vandviewtool", "vbuild"};
 // Built as this program; installed as the product home's doc\help_start.topic.bat.
 const char* kHelpLauncherProgram = "vandhelp";
 
