@@ -15,6 +15,8 @@ const char kUsage[] =
     "usage: devstudio [--project P] [--document D] [--config C] [--first] [--no-debugger]\n"
     "                 [--addin PROGID] [--answer A]... [--scripted] [COMMAND...]\n"
     "       devstudio register|unregister <library>\n"
+    "       devstudio addtool <program>      (Tools > Customize: a new Tools-menu entry)\n"
+    "       devstudio dirs <include> <lib>   (Tools > Options > Directories for Win32)\n"
     "COMMAND is a command name the add-in registered (VandrelHelp...) or event:<name>.\n";
 
 int self_register(const std::string& verb, const char* library) {
@@ -34,6 +36,24 @@ int self_register(const std::string& verb, const char* library) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "dirs") {
+    std::string error;
+    if (!devstudio::set_directories(devstudio::Application::kDefaultRoot, argv[2], argv[3], error)) {
+      std::fprintf(stderr, "devstudio: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "addtool") {
+    std::string error;
+    const int n = devstudio::add_user_tool(devstudio::Application::kDefaultRoot, argv[2], error);
+    if (n == 0) {
+      std::fprintf(stderr, "devstudio: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("Tools entry %d: %s\n", n, argv[2]);
+    return 0;
+  }
   if (argc == 3 && (std::string(argv[1]) == "register" || std::string(argv[1]) == "unregister")) {
     com::ScopedInit init;
     return self_register(argv[1], argv[2]);

@@ -144,6 +144,47 @@ bool read_text(HKEY key, const std::string& name, std::string& out) {
 }
 }  // namespace
 
+bool set_directories(const std::string& root, const std::string& include, const std::string& lib, std::string& error) {
+  HKEY key = nullptr;
+  const std::string path = root + "\\Build System\\Components\\Platforms\\Win32 (x86)\\Directories";
+  LSTATUS rc = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  if (rc == ERROR_SUCCESS) {
+    rc = RegSetValueExA(key, "Include Dirs", 0, REG_SZ, reinterpret_cast<const BYTE*>(include.c_str()),
+                        static_cast<DWORD>(include.size() + 1));
+    if (rc == ERROR_SUCCESS)
+      rc = RegSetValueExA(key, "Library Dirs", 0, REG_SZ, reinterpret_cast<const BYTE*>(lib.c_str()),
+                          static_cast<DWORD>(lib.size() + 1));
+    RegCloseKey(key);
+  }
+  if (rc != ERROR_SUCCESS) error = "Cannot write the build directories (error " + std::to_string(rc) + ").";
+  return rc == ERROR_SUCCESS;
+}
+
+int add_user_tool(const std::string& root, const std::string& program, std::string& error) {
+  HKEY tools = nullptr;
+  LSTATUS rc = RegCreateKeyExA(HKEY_CURRENT_USER, (root + "\\Tools").c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                               nullptr, &tools, nullptr);
+  if (rc != ERROR_SUCCESS) {
+    error = "Cannot open the Tools key (error " + std::to_string(rc) + ").";
+    return 0;
+  }
+  DWORD count = 0, type = 0, size = sizeof count;
+  if (RegQueryValueExA(tools, "NumTools", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size) != ERROR_SUCCESS ||
+      type != REG_DWORD)
+    count = 0;
+  const std::string name = "PathName#" + std::to_string(count);
+  rc = RegSetValueExA(tools, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                      static_cast<DWORD>(program.size() + 1));
+  const DWORD next = count + 1;
+  if (rc == ERROR_SUCCESS) rc = RegSetValueExA(tools, "NumTools", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), 4);
+  RegCloseKey(tools);
+  if (rc != ERROR_SUCCESS) {
+    error = "Cannot write the Tools key (error " + std::to_string(rc) + ").";
+    return 0;
+  }
+  return static_cast<int>(next);
+}
+
 bool run_user_tool(const std::string& root, const std::string& command, std::string& error) {
   const char* prefix = "UserTool";
   int n = 0;

@@ -84,12 +84,19 @@ class Application : public com::DispatchImpl<IApplication, IConnectionPointConta
 
  public:
   // The IDE's own settings, below HKEY_CURRENT_USER.
-  std::string registry_root = "Software\\Microsoft\\DevStudio\\6.0";
+  static constexpr const char* kDefaultRoot = "Software\\Microsoft\\DevStudio\\6.0";
+  std::string registry_root = kDefaultRoot;
 };
 
 // Runs Tools-menu entry "UserTool<n>" as the IDE does: the program of value PathName#<n-1> of
 // the IDE's Tools key (under `root`, below HKEY_CURRENT_USER), started with the IDE's
 // environment. False with the reason when there is no such entry or it cannot be started.
+// The Win32 platform's include and library folders of the IDE's build settings.
+bool set_directories(const std::string& root, const std::string& include, const std::string& lib, std::string& error);
+
+// Adds a Tools-menu entry for the program; its number (from 1), or 0 with the reason.
+int add_user_tool(const std::string& root, const std::string& program, std::string& error);
+
 bool run_user_tool(const std::string& root, const std::string& command, std::string& error);
 
 }  // namespace devstudio
