@@ -336,21 +336,14 @@ HRESULT CCommands::UpdateView() {
   });
 }
 
-HRESULT CCommands::DeliverStream() {
-  return OnProject([this](const CString& path) {
-    CString selector = GetStreamSelector(path);
-    if (selector.IsEmpty()) return;
-    CString args("/deliver /stream ");
-    args += selector;
-    LaunchTool("vandmrgman", args, nullptr, 0);
-  });
-}
+HRESULT CCommands::DeliverStream() { return OnStream("/deliver /stream "); }
+HRESULT CCommands::RebaseStream() { return OnStream("/rebase /stream "); }
 
-HRESULT CCommands::RebaseStream() {
-  return OnProject([this](const CString& path) {
+HRESULT CCommands::OnStream(const char* option) {
+  return OnProject([this, option](const CString& path) {
     CString selector = GetStreamSelector(path);
     if (selector.IsEmpty()) return;
-    CString args("/rebase /stream ");
+    CString args(option);
     args += selector;
     LaunchTool("vandmrgman", args, nullptr, 0);
   });

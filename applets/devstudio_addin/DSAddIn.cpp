@@ -180,6 +180,19 @@ LSTATUS set_text(HKEY root, const std::string& path, const char* name, const std
   return rc;
 }
 
+struct Line {
+  std::string key;
+  const char* name;
+  std::string value;
+};
+
+HRESULT write_lines(std::initializer_list<Line> lines) {
+  for (const Line& l : lines)
+    if (LSTATUS rc = set_text(HKEY_CLASSES_ROOT, l.key, l.name, l.value); rc != ERROR_SUCCESS)
+      return HRESULT_FROM_WIN32(static_cast<unsigned long>(rc));
+  return S_OK;
+}
+
 // What the registry script writes under HKEY_CLASSES_ROOT; the class key and its Programmable
 // key are removed and written anew.
 HRESULT run_registry_script(bool register_it) {
@@ -192,12 +205,7 @@ HRESULT run_registry_script(bool register_it) {
   }
   RegDeleteTreeA(HKEY_CLASSES_ROOT, cls.c_str());
   const std::string path = com::this_module_path();
-  struct Line {
-    std::string key;
-    const char* name;
-    std::string value;
-  };
-  const Line lines[] = {
+  if (HRESULT hr = write_lines({
       {"VandAddIn.DSAddIn.1", nullptr, "Vandrel"},
       {"VandAddIn.DSAddIn.1\\CLSID", nullptr, clsid},
       {"VandAddIn.DSAddIn", nullptr, "Vandrel"},
@@ -208,10 +216,8 @@ HRESULT run_registry_script(bool register_it) {
       {cls + "\\VersionIndependentProgID", nullptr, "VandAddIn.DSAddIn"},
       {cls + "\\InprocServer32", nullptr, path},
       {cls + "\\InprocServer32", "ThreadingModel", "Apartment"},
-  };
-  for (const Line& l : lines)
-    if (LSTATUS rc = set_text(HKEY_CLASSES_ROOT, l.key, l.name, l.value); rc != ERROR_SUCCESS)
-      return HRESULT_FROM_WIN32(static_cast<unsigned long>(rc));
+  }); FAILED(hr))
+    return hr;
   HKEY k = nullptr;
   LSTATUS rc = RegCreateKeyA(HKEY_CLASSES_ROOT, (cls + "\\Programmable").c_str(), &k);
   if (rc != ERROR_SUCCESS) return HRESULT_FROM_WIN32(static_cast<unsigned long>(rc));
@@ -224,12 +230,7 @@ HRESULT register_type_library() {
   const std::string lib = guid_text(LIBID_VandAddIn);
   const std::string itf = "Interface\\" + guid_text(ICommands::iid);
   const std::string path = com::this_module_path();
-  struct Line {
-    std::string key;
-    const char* name;
-    std::string value;
-  };
-  const Line lines[] = {
+  return write_lines({
       {"TypeLib\\" + lib + "\\1.0", nullptr, "VANDADDIN Developer Studio Add-in"},
       {"TypeLib\\" + lib + "\\1.0\\0\\win32", nullptr, path},
       {"TypeLib\\" + lib + "\\1.0\\FLAGS", nullptr, "0"},
@@ -237,11 +238,7 @@ HRESULT register_type_library() {
       {itf + "\\ProxyStubClsid32", nullptr, "{00020424-0000-0000-C000-000000000046}"},
       {itf + "\\TypeLib", nullptr, lib},
       {itf + "\\TypeLib", "Version", "1.0"},
-  };
-  for (const Line& l : lines)
-    if (LSTATUS rc = set_text(HKEY_CLASSES_ROOT, l.key, l.name, l.value); rc != ERROR_SUCCESS)
-      return HRESULT_FROM_WIN32(static_cast<unsigned long>(rc));
-  return S_OK;
+  });
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ class CCommands : public com::DispatchImpl<ICommands> {
   // Runs a command on the active project in the frame every command has.
   template <class F>
   HRESULT OnProject(F&& work);
+  // Deliver or rebase: the merge manager on the project's stream.
+  HRESULT OnStream(const char* option);
 
   com::Ptr<IApplication> m_pApplication;
   com::Ptr<Sink> m_pApplicationEventsObj, m_pDebuggerEventsObj;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "devstudio/host.h"
+#include "hostsupport/hostsupport.h"
 #include "ui/answer_user.h"
 #include "win/winmodule.h"
 
@@ -18,20 +19,6 @@ const char kUsage[] =
     "       devstudio addtool <program>      (Tools > Customize: a new Tools-menu entry)\n"
     "       devstudio dirs <include> <lib>   (Tools > Options > Directories for Win32)\n"
     "COMMAND is a command name the add-in registered (VandrelHelp...) or event:<name>.\n";
-
-int self_register(const std::string& verb, const char* library) {
-  HMODULE module = LoadLibraryA(library);
-  if (!module) {
-    std::fprintf(stderr, "devstudio: cannot load %s (error %lu)\n", library, static_cast<unsigned long>(GetLastError()));
-    return 1;
-  }
-  const char* entry = verb == "register" ? "DllRegisterServer" : "DllUnregisterServer";
-  FARPROC proc = GetProcAddress(module, entry);
-  HRESULT hr = proc ? reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(proc))() : E_FAIL;
-  FreeLibrary(module);
-  std::printf("%s: 0x%08X\n", entry, static_cast<unsigned>(hr));
-  return FAILED(hr) ? 1 : 0;
-}
 
 }  // namespace
 
@@ -56,7 +43,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && (std::string(argv[1]) == "register" || std::string(argv[1]) == "unregister")) {
     com::ScopedInit init;
-    return self_register(argv[1], argv[2]);
+    return hostsupport::register_library("devstudio", argv[1], argv[2]);
   }
   std::deque<std::string> answers;
   bool scripted = false;

@@ -13,4 +13,4 @@ devstudio dirs "C:\\VC98\\Include" "C:\\VC98\\Lib;C:\\VC98\\MFC\\Lib"
 devstudio --first --scripted --project 'C:\Work\My App\app.dsp' --config 'App - Win32 Release' \
   VandrelViewProperties VandrelBuildProject | sed -n '1p;/^Vandrel/p;/^\[prompt\]/,+1p'
 echo "What the tools were started with (the tool journal):"
-cat "$VD_MACHINE_ROOT/drives/c/Ulmora/Vandrel/var/log/tools.journal" 2>/dev/null || true
+grep -E "^(vbuild|vanddlg /viewprop)" "$VD_MACHINE_ROOT/drives/c/Ulmora/Vandrel/var/log/tools.journal" || true
