@@ -222,3 +222,42 @@ TEST_F(VdvsTest, WithoutAResourceProviderNothingIsBuilt) {
   ASSERT_TRUE(ide->unload_addin(kProgId));
   user.expect_done();
 }
+
+TEST_F(VdvsTest, TheFacesHaveTheirListedSizesAndColourDepths) {
+  com::Dispatch res = com::Dispatch::create("vdvsaddin.Resources");
+  struct Face {
+    int id, width, height, bits;
+  };
+  for (const Face f : {Face{101, 16, 16, 8}, Face{106, 16, 16, 8}, Face{107, 15, 16, 8}, Face{108, 32, 32, 4},
+                       Face{109, 32, 32, 4}, Face{115, 16, 16, 8}}) {
+    com::Variant data = res.get("ResData", {f.id, 2});  // RT_BITMAP: the info header without the file header
+    ASSERT_EQ(data.vt, VT_ARRAY | VT_UI1) << f.id;
+    void* p = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(data.parray, &p), S_OK);
+    const auto* b = static_cast<const uint8_t*>(p);
+    auto le = [&](int at, int n) {
+      uint32_t v = 0;
+      for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + i];
+      return static_cast<int>(v);
+    };
+    const int base = b[0] == 'B' && b[1] == 'M' ? 14 : 0;
+    EXPECT_EQ(le(base + 4, 4), f.width) << f.id;
+    EXPECT_EQ(le(base + 8, 4), f.height) << f.id;
+    EXPECT_EQ(le(base + 14, 2), f.bits) << f.id;
+    SafeArrayUnaccessData(data.parray);
+  }
+  EXPECT_THROW(res.get("ResPicture", {116, 0}), com::Error);
+  EXPECT_THROW(res.get("ResString", {133}), com::Error);
+}
+
+TEST_F(VdvsTest, TheBasicIdeLoadsOnlyEntriesMarkedToLoadAtStart) {
+  HKEY k = nullptr;
+  const std::string key = std::string(vbide::kVbeAddinsKey) + "\\" + kProgId;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_WRITE, &k), ERROR_SUCCESS);
+  DWORD zero = 0;
+  RegSetValueExA(k, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
+  RegCloseKey(k);
+  start(vbide::Kind::VBE);
+  EXPECT_TRUE(ide->addins().empty());
+  EXPECT_EQ(toolbar(), nullptr);
+}
