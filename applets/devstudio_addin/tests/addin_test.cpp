@@ -74,8 +74,15 @@ class AddinTest : public ::testing::Test {
     app = com::make<devstudio::Application>();
   }
   void TearDown() override {
+    // The IDE disconnects its add-ins as it quits: the add-in holds the IDE until then.
+    if (app) app->unload_addin();
     app = nullptr;
     CoUninitialize();
+  }
+  // Quits the IDE and starts a new one.
+  void restart() {
+    app->unload_addin();
+    app = com::make<devstudio::Application>();
   }
   void connect(bool first = true) {
     std::string error;
@@ -135,7 +142,7 @@ TEST_F(AddinTest, RegistrationWritesTheScriptsKeysTheTypeLibraryAndTheDescriptio
 TEST_F(AddinTest, TheDriverFlagGivesSixteenOrTwelveCommandsAndButtonsOnlyAtTheFirstConnection) {
   for (DWORD flags : {0u, 1u}) {
     set_dword(HKEY_LOCAL_MACHINE, vdstore::kProductKey, "ZelkWsFlags", flags);
-    app = com::make<devstudio::Application>();
+    restart();
     connect(true);
     const size_t expected = flags ? 12 : 16;
     ASSERT_EQ(app->commands.size(), expected);
@@ -156,7 +163,7 @@ TEST_F(AddinTest, TheDriverFlagGivesSixteenOrTwelveCommandsAndButtonsOnlyAtTheFi
 
 TEST_F(AddinTest, SinksAreAdvisedWhileConnectedAndEverythingIsReleasedAfter) {
   for (bool debugger : {true, false}) {
-    app = com::make<devstudio::Application>();
+    restart();
     app->has_debugger = debugger;
     connect();
     EXPECT_EQ(app->application_sinks(), 1u);
@@ -213,7 +220,7 @@ TEST_F(AddinTest, EachCommandStartsItsToolWithTheQuotedPathAndPairsEnableModeles
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + (c.project ? c.project : "") + (c.document ? c.document : ""));
     testsupport::write_host_file(win::to_host_path(tooljournal::journal_path(home)), "");
-    app = com::make<devstudio::Application>();
+    restart();
     if (c.project) app->active_project = c.project;
     if (c.document) app->active_document = c.document;
     connect();
@@ -319,6 +326,16 @@ TEST_F(AddinTest, BuildWithoutTheIdesKeysSaysSoAndRunsNothing) {
   EXPECT_TRUE(app->executed.empty());
   EXPECT_TRUE(modeless_paired());
   EXPECT_EQ(std::string(std::getenv("VBUILDOPTS")), "-f \"" + home + "\\bin\\vcmake.mak\"");
+
+  // A count that is not a number is refused as invalid data.
+  set_text(HKEY_CURRENT_USER, "Software\\Microsoft\\DevStudio\\5.0\\Tools", "NumTools", "3");
+  user->expect_message("Error 2: Unable to open registry key Build System", IDOK)
+      .expect_message("Error 2: Unable to open registry key Build System", IDOK)
+      .expect_message("Error 2: Unable to open registry key Build System", IDOK)
+      .expect_message("Error 13: Unable to open registry key Tools.", IDOK)
+      .expect_message("Unable to find VBuild tool in the Tools menu.", IDOK);
+  EXPECT_EQ(app->run_command("VandrelBuildProject"), S_OK);
+  user.expect_done();
 }
 
 TEST_F(AddinTest, TheVersionBannerNamesTheAddIn) {

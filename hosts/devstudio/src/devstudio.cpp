@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!app->load_addin(progid, first, error)) {
     std::fprintf(stderr, "devstudio: %s\n", error.c_str());
+    app = nullptr;
     return 1;
   }
   std::printf("%zu commands, %zu toolbar buttons\n", app->commands.size(), app->toolbar.size());
@@ -93,5 +94,6 @@ int main(int argc, char** argv) {
     if (FAILED(hr)) rc = 1;
   }
   app->unload_addin();
+  app = nullptr;
   return rc;
 }
