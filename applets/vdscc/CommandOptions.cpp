@@ -96,6 +96,25 @@ SCCRTN HandOut(LONG& word, unsigned value, LPVOID* optionsOut) {
 
 }  // namespace
 
+void SeedGeneralPage(CGeneralOptionsPage& page, int mode) {
+  page.m_PopulateList = g_Options.IsPopulateList();
+  page.m_GetEnabled = g_Options.IsGetEnabled();
+  page.m_OptionsMode = mode;
+}
+
+void SeedOperationsPage(COperationsOptions& page, int mode) {
+  page.m_OptionsMode = mode;
+  const unsigned checkout = g_Options.CheckoutFlags();
+  page.m_KeepCopy = g_Options.UncheckoutFlags() ? 1 : 0;
+  page.m_CoReserved = Has(checkout, CSccOptions::kReserved);
+  page.m_CoUnreserved = Has(checkout, CSccOptions::kUnreservedIfReserved);
+  page.m_CoNonmastered = Has(checkout, CSccOptions::kNonmastered);
+  page.m_PromptActivity = g_Options.IsPromptActivity();
+  page.m_CiPreserveTime = g_Options.CiPreserveTime();
+  page.m_CoPreserveTime = g_Options.CoPreserveTime();
+  page.m_CiIdentical = Has(g_Options.CheckinFlags(), CSccOptions::kIdentical);
+}
+
 SCCRTN CVDSccSrvr::GetCommandOptions(HWND hWnd, enum SCCCOMMAND command, LPVOID* optionsOut) {
   CSccOpFrame frame(this);
   Trace("Entering GetCommandOptions", 0);
@@ -217,9 +236,7 @@ SCCRTN CVDSccSrvr::GetCommandOptions(HWND hWnd, enum SCCCOMMAND command, LPVOID*
       const bool vssProvider = m_CallerName == kVssProviderCaller;
       CPropertySheet sheet(IDS_OPTIONS_SHEET, parent);
       CGeneralOptionsPage general;
-      general.m_PopulateList = g_Options.IsPopulateList();
-      general.m_GetEnabled = g_Options.IsGetEnabled();
-      general.m_OptionsMode = vsScc || vssProvider ? CSccOptions::kModeVsNet : CSccOptions::kModeAny;
+      SeedGeneralPage(general, vsScc || vssProvider ? CSccOptions::kModeVsNet : CSccOptions::kModeAny);
       sheet.AddPage(&general);
       CVSNETOperationsOptions vsNetOperations;
       COperationsOptions operations;
@@ -229,18 +246,9 @@ SCCRTN CVDSccSrvr::GetCommandOptions(HWND hWnd, enum SCCCOMMAND command, LPVOID*
         vsNetOperations.m_CiIdentical = Has(g_Options.CheckinFlags(), CSccOptions::kIdentical);
         sheet.AddPage(&vsNetOperations);
       } else {
-        operations.m_OptionsMode = vssProvider                        ? CSccOptions::kModeVsNet
-                                   : m_CallerName == kEclipseCaller ? CSccOptions::kModeEclipse
-                                                                    : CSccOptions::kModeAny;
-        const unsigned checkout = g_Options.CheckoutFlags();
-        operations.m_KeepCopy = g_Options.UncheckoutFlags() ? 1 : 0;
-        operations.m_CoReserved = Has(checkout, CSccOptions::kReserved);
-        operations.m_CoUnreserved = Has(checkout, CSccOptions::kUnreservedIfReserved);
-        operations.m_CoNonmastered = Has(checkout, CSccOptions::kNonmastered);
-        operations.m_PromptActivity = g_Options.IsPromptActivity();
-        operations.m_CiPreserveTime = g_Options.CiPreserveTime();
-        operations.m_CoPreserveTime = g_Options.CoPreserveTime();
-        operations.m_CiIdentical = Has(g_Options.CheckinFlags(), CSccOptions::kIdentical);
+        SeedOperationsPage(operations, vssProvider                        ? CSccOptions::kModeVsNet
+                                       : m_CallerName == kEclipseCaller ? CSccOptions::kModeEclipse
+                                                                        : CSccOptions::kModeAny);
         sheet.AddPage(&operations);
       }
       const INT_PTR answer = sheet.DoModal();

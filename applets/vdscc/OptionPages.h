@@ -113,3 +113,8 @@ class CVSNETOperationsOptions : public CPropertyPage {
   int m_CiIdentical;
   int m_PromptActivity;
 };
+
+// The general and operations pages as the options sheet shows them, seeded from the stored
+// defaults.
+void SeedGeneralPage(CGeneralOptionsPage& page, int mode);
+void SeedOperationsPage(COperationsOptions& page, int mode);

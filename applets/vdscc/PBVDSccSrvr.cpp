@@ -40,6 +40,22 @@ bool EndsWithNoCase(const CString& text, const char* tail) {
 
 }  // namespace
 
+CString ReplaceNoCase(const CString& text, LPCSTR from, LPCSTR to) {
+  const std::string source(static_cast<LPCSTR>(text));
+  const size_t n = std::strlen(from);
+  std::string result;
+  size_t pos = 0;
+  while (pos < source.size()) {
+    if (n && pos + n <= source.size() && win::iequals(std::string_view(source).substr(pos, n), from)) {
+      result += to;
+      pos += n;
+    } else {
+      result += source[pos++];
+    }
+  }
+  return CString(result.c_str());
+}
+
 // Only the object's own line goes; every other line stays as it was, whatever its length.
 std::string ListWithoutObject(std::string_view content, std::string_view objectName) {
   std::string kept;
@@ -201,9 +217,10 @@ long CPBVDSccSrvr::PBTextOutCallback(LPCSTR text, DWORD messageType) {
   return 0;
 }
 
+// Paths of any length are shown whole.
 BOOL CPBVDSccSrvr::ShowMessage(LPCSTR first, LPCSTR second) {
-  char text[256];
-  std::snprintf(text, sizeof text, "%s.\n%s", first ? first : "", second ? second : "");
+  CString text;
+  text.Format("%s.\n%s", first ? first : "", second ? second : "");
   MessageBoxA(nullptr, text, kCaption, MB_OK);
   return TRUE;
 }
@@ -349,8 +366,7 @@ BOOL CPBVDSccSrvr::AppendToListFile(LPCSTR listPath, LPCSTR objectName) {
 BOOL CPBVDSccSrvr::RemoveFromListFile(LPCSTR listPath, LPCSTR objectName) {
   CString message;
   message.LoadString(IDS_PB_LIST_FILE_ERROR);
-  CString tempPath = listPath;
-  tempPath.Replace(".pol", ".tmp");
+  const CString tempPath = ReplaceNoCase(listPath, ".pol", ".tmp");
   // Without ".pol" in its name the temporary file would be the list itself.
   if (win::iequals(static_cast<LPCSTR>(tempPath), listPath)) {
     ShowMessage(message, listPath);

@@ -23,6 +23,17 @@ const vd_string_resource kStrings[] = {
     {IDS_PB_ATTR_PB_PUBLIC, "PowerBuilder PUBLIC library associated with PBL"},
     {IDS_PB_ATTR_PB_VER, "PowerBuilder version"},
     {IDS_PB_LIST_FILE_ERROR, "Could not open list file"},
+    {IDS_PB_ADDING_OBJECT, "Adding an object : %1"},
+    {IDS_PB_REMOVE_LAST_OBJECT,
+     "You have removed the last object from the versioned library\n%1. \n\nWould you like to remove the library "
+     "element now?"},
+    {IDS_PB_DELETE_FROM_LIBRARY,
+     "Source for object %1 has been removed from Vandrel.\n\n\nWould you like to delete the object from the "
+     "versioned library:\n%2"},
+    {IDS_PB_PRODUCT, "Tolvar Vandrel"},
+    {IDS_PB_VERSIONING_CHANGED,
+     "A change to the pbl versioning has been detected.  If you currently have a project open, please close it and "
+     "reopen it to ensure the proper configuration of the integration."},
     {IDS_SELECT_VIEW_FOLDER, "Select Tolvar Vandrel View Folder"},
     {IDS_HIJACKED_NOT_SUPPORTED, "This operation is not supported for a hijacked file."},
     {IDS_COMMAND_OPTIONS, "Options"},

@@ -64,6 +64,8 @@ class PBData : public scc_test::SccInstallation {
     char name[40], label[40];
     LONG caps = 0, coLen = 0, len = 0;
     ASSERT_EQ(srvr.Initialize(nullptr, "PowerBuilder", name, &caps, label, &coLen, &len), SCC_OK);
+    // An IDE of version 8, whose own text-out callback stays in place.
+    srvr.m_Version = 80;
     char user[32] = "me", proj[32] = "proj", aux[300] = "";
     ASSERT_EQ(srvr.OpenProject(nullptr, user, proj, "M:\\dev\\src", aux, "", IgnoreText, 0), SCC_OK);
     // What the PowerBuilder server's Initialize and OpenProject set.
@@ -383,12 +385,12 @@ TEST_F(PBData, TextOutputShowsWarningsErrorsAndToolLinesUnlessQuiet) {
   user.expect_done();
 }
 
-TEST_F(PBData, ShowMessageJoinsItsTextsAndFitsTheBox) {
+TEST_F(PBData, ShowMessageJoinsItsTextsAndShowsLongPathsWhole) {
   user->expect_message("Could not open list file.\nC:\\a.pol", IDOK);
   EXPECT_TRUE(CPBVDSccSrvr::ShowMessage("Could not open list file", "C:\\a.pol"));
   ui::Expectation e;
   e.answer.button = IDOK;
-  e.inspect = [](const ui::Prompt& p) { EXPECT_EQ(p.text.size(), 255u); };
+  e.inspect = [](const ui::Prompt& p) { EXPECT_EQ(p.text, "x.\n" + std::string(1000, 'y')) << "the path is cut"; };
   user->expect(e);
   CPBVDSccSrvr::ShowMessage("x", std::string(1000, 'y').c_str());
   user.expect_done();
