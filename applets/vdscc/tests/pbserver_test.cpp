@@ -430,3 +430,60 @@ TEST_F(PBServer, ALibraryNamedInCapitalsHasItsListRewritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The IDE version ----
+
+TEST(PBVersion, TheTokenComesFromTheThirdAncestorsClassAndIsDigitsAndPoints) {
+  struct Case {
+    std::vector<const char*> chain;  // classes from the top-level frame down to the IDE's window
+    const char* token;
+    double version;
+  };
+  const Case cases[] = {
+      {{"PBFRAME80", "MDIClient", "Sheet", "Edit"}, "80", 80},  // three up from the IDE's window
+      {{"Top", "PBFRAME90", "MDIClient", "Sheet", "Edit"}, "90", 90},
+      {{"PBFRAME70", "MDIClient", "Edit"}, "70", 70},  // no third: the second
+      {{"PBFRAME105", "Edit"}, "105", 105},            // no second: the first
+      {{"PBFRAME8.5", "MDIClient", "Sheet", "Edit"}, "8.5", 8.5},
+      {{"PBFRAME12345678", "Edit"}, "1234567", 1234567},  // 14 characters are read
+      {{"PBFRAME8 && x", "Edit"}, "", 0},
+      {{"PBFRAME9\"", "Edit"}, "", 0},
+      {{"PBFRAME", "Edit"}, "", 0},
+      {{"Edit"}, "", 0},  // no parent at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chain.front());
+    HWND window = nullptr;
+    for (const char* cls : c.chain) window = win::create_window(cls, window, "");
+    CPBVDSccSrvr srvr;
+    srvr.m_VersionToken = "stale";
+    EXPECT_TRUE(srvr.ReadPBVersion(window));
+    EXPECT_STREQ(srvr.m_VersionToken, c.token);
+    EXPECT_DOUBLE_EQ(srvr.m_Version, c.version);
+  }
+  CPBVDSccSrvr none;
+  EXPECT_TRUE(none.ReadPBVersion(nullptr));
+  EXPECT_STREQ(none.m_VersionToken, "");
+}
+
+// ---- The quiet flag ----
+
+TEST(PBTextOut, WithTheLastPowerBuilderServerGoneOutputIsNotQuiet) {
+  testsupport::ScriptedUserScope user;
+  CPBVDSccSrvr first;
+  first.m_Quiet = 1;
+  {
+    CPBVDSccSrvr second;
+    g_PBSrvr = &first;
+    EXPECT_EQ(CPBVDSccSrvr::PBTextOutCallback("hidden", SCC_MSG_ERROR), 0);
+    g_PBSrvr = &second;
+  }
+  EXPECT_EQ(g_PBSrvr, nullptr);
+  user->expect_message("shown after the server went", IDOK);
+  EXPECT_EQ(CPBVDSccSrvr::PBTextOutCallback("shown after the server went", SCC_MSG_ERROR), 0);
+  user.expect_done();
+}
+
+}  // namespace

@@ -147,6 +147,16 @@ long SccClient::OpenProject(const std::string& local_path, const std::string& pr
                                                           aux.data(), "", text_out_proc(), flags);
 }
 
+long SccClient::OpenProject(const std::string& local_path, std::string& aux, HWND hwnd) {
+  char user[SCC_USER_LEN + 1] = "user";
+  std::vector<char> name = buffer("", SCC_PRJPATH_LEN + 1);
+  std::vector<char> aux_buffer = buffer(aux, SCC_PRJPATH_LEN + 1);
+  const long rc = fn<decltype(&SccOpenProject)>("SccOpenProject")(
+      context_, hwnd, user, name.data(), local_path.c_str(), aux_buffer.data(), "", text_out_proc(), SCC_OP_CREATEIFNEW);
+  aux = aux_buffer.data();
+  return rc;
+}
+
 long SccClient::CloseProject() { return fn<decltype(&SccCloseProject)>("SccCloseProject")(context_); }
 
 long SccClient::GetProjPath(std::string& proj_name, std::string& local_path, bool allow_change, BOOL* is_new) {

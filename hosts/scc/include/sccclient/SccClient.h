@@ -54,6 +54,8 @@ class SccClient {
   long Initialize(const std::string& caller_name, InitInfo* info = nullptr, HWND hwnd = nullptr);
   long Uninitialize();
   long OpenProject(const std::string& local_path, const std::string& proj_name = "", long flags = SCC_OP_CREATEIFNEW);
+  // aux goes in as the auxiliary project path and comes back as the provider left it.
+  long OpenProject(const std::string& local_path, std::string& aux, HWND hwnd);
   long CloseProject();
   // proj_name and local_path go in and come back as the provider left them.
   long GetProjPath(std::string& proj_name, std::string& local_path, bool allow_change, BOOL* is_new = nullptr);
