@@ -8,6 +8,7 @@
 #include "sccclient/SccClient.h"
 #include "scc_fixture.h"
 #include "testsupport/machine_root.h"
+#include "win/winuser.h"
 #include "windows.h"
 
 namespace {
@@ -20,7 +21,10 @@ class ExecCmd : public scc_test::SccInstallation {
     scc_test::SccInstallation::SetUp();
     if (HasFatalFailure()) return;
     client = std::make_unique<SccClient>(testsupport::build_lib_dir() + "/libvdscc.so");
-    ASSERT_EQ(client->Initialize("PowerBuilder"), SCC_OK);
+    // PowerBuilder 8 or later: its own text-out callback gets every line.
+    HWND frame = win::create_window("PBFRAME80", nullptr, "PowerBuilder");
+    HWND ide = win::create_window("Edit", win::create_window("MDIClient", frame, ""), "");
+    ASSERT_EQ(client->Initialize("PowerBuilder", nullptr, ide), SCC_OK);
   }
   bool HasType(const char* name) {
     auto types = store->attribute_types(scc_test::kViewVob);
