@@ -36,6 +36,16 @@ CString Formatted1(UINT id, LPCSTR first) {
 
 bool FileExists(LPCSTR path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
+// The objects in order; the first failure ends the operation with the objects before it done.
+template <class Operation>
+SCCRTN EachObject(LONG nFiles, LPCSTR* fileNames, Operation operation) {
+  for (LONG i = 0; fileNames && i < nFiles; ++i) {
+    const SCCRTN result = operation(fileNames[i]);
+    if (result != SCC_OK) return result;
+  }
+  return SCC_OK;
+}
+
 int AskYesNo(const CString& text) { return MessageBoxA(nullptr, text, kCaption, MB_YESNO); }
 
 }  // namespace
@@ -175,12 +185,8 @@ SCCRTN CPBVDSccSrvr::GeneralQueryInfo(LPCSTR file, LONG& status) {
 SCCRTN CPBVDSccSrvr::Checkin(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LPCSTR comment, LONG options,
                              LPVOID optionsIn) {
   if (!m_VersionPBLibraries) return CVDSccSrvr::Checkin(hWnd, nFiles, fileNames, comment, options, optionsIn);
-  if (nFiles < 1 || !fileNames) return SCC_OK;
-  for (LONG i = 0; i < nFiles; ++i) {
-    const SCCRTN result = CheckinObject(hWnd, fileNames[i], comment, options, optionsIn);
-    if (result != SCC_OK) return result;
-  }
-  return SCC_OK;
+  return EachObject(nFiles, fileNames,
+                    [&](LPCSTR file) { return CheckinObject(hWnd, file, comment, options, optionsIn); });
 }
 
 SCCRTN CPBVDSccSrvr::CheckinObject(HWND hWnd, LPCSTR file, LPCSTR comment, LONG options, LPVOID optionsIn) {
@@ -205,13 +211,8 @@ SCCRTN CPBVDSccSrvr::AddFilesToSourceControl(HWND hWnd, LONG nFiles, LPCSTR* fil
                                              LONG* perFileOptions, LPVOID optionsIn) {
   if (!m_VersionPBLibraries)
     return CVDSccSrvr::AddFilesToSourceControl(hWnd, nFiles, fileNames, comment, perFileOptions, optionsIn);
-  if (nFiles < 1 || !fileNames) return SCC_OK;
-  const LONG options = perFileOptions ? perFileOptions[0] : 0;
-  for (LONG i = 0; i < nFiles; ++i) {
-    const SCCRTN result = AddObject(hWnd, fileNames[i], comment, options);
-    if (result != SCC_OK) return result;
-  }
-  return SCC_OK;
+  const LONG options = perFileOptions && nFiles > 0 ? perFileOptions[0] : 0;
+  return EachObject(nFiles, fileNames, [&](LPCSTR file) { return AddObject(hWnd, file, comment, options); });
 }
 
 SCCRTN CPBVDSccSrvr::AddObject(HWND hWnd, LPCSTR file, LPCSTR comment, LONG options) {
@@ -309,12 +310,8 @@ void CPBVDSccSrvr::UnaddKeepingFile(HWND hWnd, LPCSTR file, bool keep) {
 SCCRTN CPBVDSccSrvr::Remove(HWND hWnd, LONG nFiles, LPCSTR* fileNames, LPCSTR comment, LONG options,
                             LPVOID optionsIn) {
   if (!m_VersionPBLibraries) return CVDSccSrvr::Remove(hWnd, nFiles, fileNames, comment, options, optionsIn);
-  if (nFiles < 1 || !fileNames) return SCC_OK;
-  for (LONG i = 0; i < nFiles; ++i) {
-    const SCCRTN result = RemoveObject(hWnd, fileNames[i], comment, options, optionsIn);
-    if (result != SCC_OK) return result;
-  }
-  return SCC_OK;
+  return EachObject(nFiles, fileNames,
+                    [&](LPCSTR file) { return RemoveObject(hWnd, file, comment, options, optionsIn); });
 }
 
 SCCRTN CPBVDSccSrvr::RemoveObject(HWND hWnd, LPCSTR file, LPCSTR comment, LONG options, LPVOID optionsIn) {

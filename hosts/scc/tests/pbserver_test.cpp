@@ -89,6 +89,15 @@ class PBCaller : public scc_test::SccInstallation {
       if (l.text.find(part) != std::string::npos) return true;
     return false;
   }
+  // PowerBuilder 8 with versioning on, its project open with the application "shop".
+  SccClient& OpenVersioned() {
+    SetParam("VersionPBLibraries", "1");
+    SccClient& ide = Start("PBFRAME80");
+    ExpectAppPrompt("shop", kAppLibrary);
+    std::string aux;
+    EXPECT_EQ(ide.OpenProject(kDir, aux, nullptr), SCC_OK);
+    return ide;
+  }
   void SetParam(const char* name, const char* value) {
     ASSERT_EQ(ntregy_set_app_param("SCC", name, NTREGY_PARAM_TEXT, value, 0), 0u);
   }
@@ -172,11 +181,7 @@ TEST_F(PBCaller, ApplicationPromptTakesTheAuxPathAndCancelOpensNoProject) {
 }
 
 TEST_F(PBCaller, OptionsSheetStoresAChangedVersioningChoiceAndTellsTheUser) {
-  SetParam("VersionPBLibraries", "1");
-  SccClient& ide = Start("PBFRAME80");
-  ExpectAppPrompt("shop", kAppLibrary);
-  std::string aux;
-  ASSERT_EQ(ide.OpenProject(kDir, aux, nullptr), SCC_OK);
+  SccClient& ide = OpenVersioned();
   const std::string checkout = ReadParam("CheckoutFlags");
 
   // OK without a change: no message, nothing stored differs.
@@ -202,11 +207,7 @@ TEST_F(PBCaller, OptionsSheetStoresAChangedVersioningChoiceAndTellsTheUser) {
 // ---- Objects versioned into their library ----
 
 TEST_F(PBCaller, AnObjectIsAddedCheckedInAndRemovedWithItsLibraryAndList) {
-  SetParam("VersionPBLibraries", "1");
-  SccClient& ide = Start("PBFRAME80");
-  ExpectAppPrompt("shop", kAppLibrary);
-  std::string aux;
-  ASSERT_EQ(ide.OpenProject(kDir, aux, nullptr), SCC_OK);
+  SccClient& ide = OpenVersioned();
   ASSERT_TRUE(win::write_file(kObject, "window w_main\n"));
 
   user->expect_dialog(kLibraryPrompt, {ui::Step::set_text(kLibraryEdit, "shared"), ui::Step::press(IDOK)});
