@@ -15,7 +15,7 @@ rm -rf "$(dirname "$pb_empty_lib")"
 vandsetup mkview -dynamic pb_dyn >/dev/null
 pb_dir="M:\\pb_dyn\\$pb_vob\\app"
 echo "PowerBuilder, through the SCC host, creates the library attribute types and sets them with ASccExecCmd:"
-sccide --lib "$build/lib/libvdscc.so" --caller "PowerBuilder" --scripted init open "$pb_dir" \
+sccide --lib "$build/lib/libvdscc.so" --caller "PowerBuilder" --window PBFRAME80 --scripted init open "$pb_dir" \
   exec "$pb_dir" 'mkattype -c "PowerBuilder version" PB_VER' \
   exec "$pb_dir" 'mkattype -c "PowerBuilder application associated with library" PB_APP' \
   exec "$pb_dir" 'mkattype -c "PowerBuilder PUBLIC library associated with PBL" PB_PUBLIC' \
@@ -24,7 +24,7 @@ sccide --lib "$build/lib/libvdscc.so" --caller "PowerBuilder" --scripted init op
   exec "$pb_dir" 'mkattr -rep -c "PowerBuilder PUBLIC library associated with PBL" PB_PUBLIC ^"C:/PB/shop.pbl^" "shared.pbl@@"' \
   uninit
 echo "A folder that does not exist runs nothing:"
-sccide --lib "$build/lib/libvdscc.so" --caller "PowerBuilder" --scripted init open "$pb_dir" \
+sccide --lib "$build/lib/libvdscc.so" --caller "PowerBuilder" --window PBFRAME80 --scripted init open "$pb_dir" \
   exec "M:\\pb_dyn\\$pb_vob\\nowhere" 'mkattype -nc PB_OTHER' uninit || echo "(the host reports the failed call)"
 echo "stagelib rebuilds the library from its list (it checks the library out and runs pbimport twice):"
 stagelib -silent "$pb_dir\\shared.pol" </dev/null

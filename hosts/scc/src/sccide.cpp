@@ -1,5 +1,5 @@
 // sccide: an IDE of the SCC interface driven from the command line or a prompt.
-//   sccide [--lib <libvdscc.so>] [--caller <name>] [--answer <answer>]... [--scripted] [command...]
+//   sccide [--lib <libvdscc.so>] [--caller <name>] [--window <class>] [--answer <answer>]... [--scripted] [command...]
 // Without commands it reads them from its prompt. With --answer the dialogs are answered from
 // the list in order (message boxes: ok, cancel, yes, no...; folder browsers: a path or cancel;
 // dialogs: their steps, "page:1,uncheck:1006,ok"); otherwise the person at the terminal answers them.
@@ -21,14 +21,17 @@
 #include "ui/user.h"
 #include "ui/answer_user.h"
 #include "ui/winui.h"
+#include "win/winuser.h"
 
 namespace {
 
 using scchost::TextTail;
 using Args = std::vector<std::string>;
 
-const char* kUsage = "usage: sccide [--lib <libvdscc.so>] [--caller <name>] [--answer <answer>]... [--scripted] "
-                     "[command...]\n";
+const char* kUsage = "usage: sccide [--lib <libvdscc.so>] [--caller <name>] [--window <class>] [--answer <answer>]... "
+                     "[--scripted] [command...]\n"
+                     "  --window: the IDE's frame window has this class (PowerBuilder reads its version from it:\n"
+                     "  PBFRAME80 is version 8.0); SccInitialize gets a window two levels below it\n";
 
 const char* kQuoting =
     "At the prompt, words are separated by blanks and double quotes group blanks into one word.\n"
@@ -121,7 +124,7 @@ class Ide {
     std::string caller = args.empty() ? caller_ : args[0];
     if (caller.rfind("caller=", 0) == 0) caller = caller.substr(7);
     scchost::InitInfo info;
-    const long rc = client_.Initialize(caller, &info);
+    const long rc = client_.Initialize(caller, &info, window_);
     std::printf("SccInitialize(\"%s\"): %s\n", caller.c_str(), scchost::result_text(rc).c_str());
     if (rc == SCC_OK) {
       std::printf("  provider \"%s\", label \"%s\", comments up to %ld/%ld characters\n", info.scc_name.c_str(),
@@ -276,6 +279,11 @@ class Ide {
 
   scchost::SccClient client_;
   std::string caller_;
+
+ public:
+  HWND window_ = nullptr;
+
+ private:
   std::string comment_;
   long options_ = 0;
   LPVOID words_[SCC_COMMAND_OPTIONS + 1] = {};
@@ -396,16 +404,18 @@ int usage_error(const std::string& what) {
 int main(int argc, char** argv) {
   std::string lib;
   std::string caller = "Microsoft Visual Basic";
+  std::string frame_class;
   std::deque<std::string> answers;
   bool scripted = false;
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--lib" || a == "--caller" || a == "--answer") {
+    if (a == "--lib" || a == "--caller" || a == "--answer" || a == "--window") {
       if (i + 1 >= argc) return usage_error(a + " needs a value");
       const std::string v = argv[++i];
       if (a == "--lib") lib = v;
       if (a == "--caller") caller = v;
+      if (a == "--window") frame_class = v;
       if (a == "--answer") {
         answers.push_back(v);
         scripted = true;
@@ -435,6 +445,10 @@ int main(int argc, char** argv) {
 
   try {
     Ide ide(lib, caller);
+    if (!frame_class.empty()) {
+      HWND frame = win::create_window(frame_class.c_str(), nullptr, caller.c_str());
+      ide.window_ = win::create_window("Edit", win::create_window("MDIClient", frame, ""), "");
+    }
     int failures = 0;
     if (!plan.empty()) {
       for (const Planned& p : plan)
