@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vdstore/installation.h"
+#include "win/machine.h"
 #include "win/winreg.h"
 
 namespace {
@@ -108,6 +109,7 @@ DWORD ntregy_create_value(HKEY root, const char* key_path, const char* value_nam
                           DWORD size, DWORD type, HKEY* key) {
   if (key) *key = nullptr;
   if (!key_path || (!data && size) || !key) return ERROR_INVALID_PARAMETER;
+  if (win::fault_active("ntregy_create_value")) return ERROR_DISK_FULL;
   Key k;
   LSTATUS rc = RegCreateKeyExA(root, key_path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                nullptr, &k.h, nullptr);
