@@ -11,6 +11,7 @@
 
 #include "com/com.h"
 #include "devstudio/host.h"
+#include "ks/ks.h"
 #include "nt/ntregy.h"
 #include "testsupport/machine_root.h"
 #include "testsupport/scripted_user.h"
@@ -159,6 +160,27 @@ TEST_F(AddinTest, TheDriverFlagGivesSixteenOrTwelveCommandsAndButtonsOnlyAtTheFi
     EXPECT_EQ(app->toolbar.size(), expected) << "no second set of buttons";
     app->unload_addin();
   }
+}
+
+TEST_F(AddinTest, TheProductsLibrariesAreStartedAtTheFirstConnectionOnly) {
+  ks_set_force_gui(0);
+  connect();
+  EXPECT_EQ(ks_get_force_gui(), 1);
+  ks_set_force_gui(0);
+  restart();
+  connect(false);
+  EXPECT_EQ(ks_get_force_gui(), 0) << "started again at a later connection";
+}
+
+TEST_F(AddinTest, VersionTreeWithoutAnAnswerFromTheIdeStartsTheToolWithoutArgument) {
+  app->fail_active_document = true;
+  connect();
+  EXPECT_EQ(app->run_command("VandrelVersionTree"), S_OK);
+  auto entries = journal(1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].tool, "vandvtree");
+  EXPECT_TRUE(entries[0].args.empty());
+  EXPECT_TRUE(modeless_paired());
 }
 
 TEST_F(AddinTest, SinksAreAdvisedWhileConnectedAndEverythingIsReleasedAfter) {
