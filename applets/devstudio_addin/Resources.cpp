@@ -1,4 +1,6 @@
-// The add-in's own texts: its description, the command texts and its messages.
+// The add-in's own texts (its description, the command texts and its messages) and the
+// toolbar pictures, one glyph per 16 or 32 pixels from the left.
+#include "Resources.h"
 #include "VandAddIn.h"
 #include "win/winmodule.h"
 
@@ -35,4 +37,13 @@ const vd_string_resource kStrings[] = {
 
 }  // namespace
 
-VD_MODULE_STRING_TABLE(kStrings)
+extern "C" __attribute__((visibility("default"))) const vd_resource_table* vd_module_resources(void) {
+  static const vbres::PictureTable pictures = [] {
+    vbres::PictureTable t;
+    t.add(RT_BITMAP, IDR_TOOLBAR_MEDIUM, vbres::make_bitmap(352, 16, 4, IDR_TOOLBAR_MEDIUM));
+    t.add(RT_BITMAP, IDR_TOOLBAR_LARGE, vbres::make_bitmap(672, 32, 4, IDR_TOOLBAR_LARGE));
+    return t;
+  }();
+  static const vd_resource_table table = {kStrings, sizeof kStrings / sizeof kStrings[0], pictures.data(), pictures.size()};
+  return &table;
+}

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -360,9 +361,23 @@ TEST_F(AddinTest, BuildWithoutTheIdesKeysSaysSoAndRunsNothing) {
   user.expect_done();
 }
 
-TEST_F(AddinTest, TheVersionBannerNamesTheAddIn) {
+TEST_F(AddinTest, TheLibraryExportsItsBannerAndCarriesBothToolbarPictures) {
   HMODULE m = LoadLibraryA(lib_path().c_str());
   ASSERT_NE(GetProcAddress(m, "vandaddin_print_verid"), nullptr);
+  struct {
+    int id, width, height;
+  } pictures[] = {{128, 352, 16}, {129, 672, 32}};
+  for (const auto& p : pictures) {
+    HRSRC r = FindResourceA(m, MAKEINTRESOURCEA(p.id), RT_BITMAP);
+    ASSERT_NE(r, nullptr) << p.id;
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(m, r)));
+    ASSERT_GE(SizeofResource(m, r), 26u);
+    int32_t width = 0, height = 0;
+    std::memcpy(&width, bytes + 18, 4);
+    std::memcpy(&height, bytes + 22, 4);
+    EXPECT_EQ(width, p.width);
+    EXPECT_EQ(std::abs(height), p.height);
+  }
 }
 
 }  // namespace
