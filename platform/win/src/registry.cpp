@@ -182,6 +182,11 @@ LONG create_key(HKEY key, LPCSTR sub_key, REGSAM access, PHKEY result, LPDWORD d
   if (LONG rc = target_of(key, t)) return rc;
   std::vector<std::string> names;
   if (LONG rc = split_path(sub_key, false, names)) return rc;
+  // Windows' limits, checked before anything is made.
+  if (t.path.size() + names.size() > win::reg::kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
+  for (const auto& name : names) {
+    if (!win::reg::key_name_fits(name)) return ERROR_INVALID_PARAMETER;
+  }
   HiveOperation op(t.hive, HiveOperation::Write);
   if (op.status()) return op.status();
   Key* k = find_key(op.root(), t.path);
@@ -262,6 +267,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
 LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
   return guarded([&]() -> LONG {
     if (!data && dataSize) return ERROR_INVALID_PARAMETER;
+    if (!win::reg::value_name_fits(valueName ? valueName : "")) return ERROR_INVALID_PARAMETER;
     std::string bytes = stored_data(type, data, dataSize);
     return on_key(key, KEY_SET_VALUE, HiveOperation::Write, [&](Key& k, HiveOperation& op) -> LONG {
       std::string name = valueName ? valueName : "";

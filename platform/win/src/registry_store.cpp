@@ -2,14 +2,17 @@
 //
 // A hive file (registry/<hive>.hive: hkcr, hkcu, hklm) is UTF-8 text, one item per line:
 //
-//   vdreg-hive 1
+//   vdreg-hive 2
 //   value "" sz "root's default value%00"
 //   key "Software"
 //   key "Software\Ulmora\Vandrel"
 //   value "ProductHome" sz "C:\Ulmora%00"
 //   value "Flags" dword "%01%00%00%00"
+//   end
 //
-// The first line is the header. A `key` line names a key by its full path below the hive's root
+// The first line is the header, the last the line "end" with its line feed: a file cut short at
+// any byte lacks it and is damaged. Files of version 1 (no end line) are still read, and written
+// as version 2 at their next change. A `key` line names a key by its full path below the hive's root
 // (names joined by backslashes) and the `value` lines after it belong to that key; value lines before
 // the first key line belong to the root. A value line has the name, the type (none, sz, expand_sz,
 // binary, dword, multi_sz, or a decimal number for other types) and the data bytes exactly as stored.
@@ -44,7 +47,9 @@
 namespace win::reg {
 namespace {
 
-constexpr std::string_view kHeader = "vdreg-hive 1";
+constexpr std::string_view kHeader = "vdreg-hive 2";
+constexpr std::string_view kHeaderVersion1 = "vdreg-hive 1";
+constexpr std::string_view kEnd = "end";
 
 const char* hive_name(Hive hive) {
   switch (hive) {
@@ -98,14 +103,29 @@ void format_values(std::string& out, const Key& key) {
   }
 }
 
-void format_keys(std::string& out, const Key& key, const std::string& path) {
-  for (const auto& [name, sub] : key.subkeys) {
-    std::string sub_path = path.empty() ? name : path + "\\" + name;
+// Parents first, each key's subkeys in name order, walked with a stack of its own.
+void format_keys(std::string& out, const Key& root) {
+  struct Level {
+    Key::SubkeyMap::const_iterator next, end;
+    size_t path_length;  // of `path` up to this level's parent
+  };
+  std::string path;
+  std::vector<Level> stack{{root.subkeys.begin(), root.subkeys.end(), 0}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.end) {
+      stack.pop_back();
+      continue;
+    }
+    const auto& [name, sub] = *level.next++;
+    path.resize(level.path_length);
+    if (!path.empty()) path += '\\';
+    path += name;
     out += "key ";
-    append_quoted(out, sub_path);
+    append_quoted(out, path);
     out += '\n';
     format_values(out, *sub);
-    format_keys(out, *sub, sub_path);
+    stack.push_back({sub->subkeys.begin(), sub->subkeys.end(), path.size()});
   }
 }
 
@@ -247,33 +267,76 @@ struct HiveState {
 
 std::string hive_file(Hive hive) { return registry_folder() + "/" + hive_name(hive) + ".hive"; }
 
+namespace {
+size_t utf16_length(std::string_view name) { return utf8_to_utf16(name).size(); }
+}  // namespace
+
+bool key_name_fits(std::string_view name) {
+  return !name.empty() && name.size() <= 4 * kMaxKeyNameChars && name.find('\\') == std::string_view::npos &&
+         utf16_length(name) <= kMaxKeyNameChars;
+}
+
+bool value_name_fits(std::string_view name) {
+  return name.size() <= 4 * kMaxValueNameChars && utf16_length(name) <= kMaxValueNameChars;
+}
+
+Key::~Key() {
+  std::vector<std::unique_ptr<Key>> pending;
+  auto take_subkeys = [&pending](Key& key) {
+    for (auto& entry : key.subkeys) pending.push_back(std::move(entry.second));
+    key.subkeys.clear();
+  };
+  take_subkeys(*this);
+  while (!pending.empty()) {
+    std::unique_ptr<Key> key = std::move(pending.back());
+    pending.pop_back();
+    take_subkeys(*key);
+  }
+}
+
 std::string format_hive(const Key& root) {
   std::string out(kHeader);
   out += '\n';
   format_values(out, root);
-  format_keys(out, root, "");
+  format_keys(out, root);
+  out += kEnd;
+  out += '\n';
   return out;
 }
 
 bool parse_hive(const std::string& text, Key& root, size_t& error_line, std::string& error) {
   size_t line_no = 0, pos = 0;
   Key* current = &root;
-  bool header = false;
+  bool header = false, version1 = false, ended = false;
   std::string name, word, data;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
+    const bool has_feed = end != std::string::npos;
+    if (!has_feed) end = text.size();
     std::string_view line(text.data() + pos, end - pos);
     pos = end + 1;
     ++line_no;
     error_line = line_no;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!header) {
-      if (line != kHeader) {
+      version1 = line == kHeaderVersion1;
+      if (line != kHeader && !version1) {
         error = "not a hive file (the first line is not \"" + std::string(kHeader) + "\")";
         return false;
       }
       header = true;
+      continue;
+    }
+    if (ended) {
+      error = "text after the end line";
+      return false;
+    }
+    if (!version1 && line == kEnd) {
+      if (!has_feed) {
+        error = "cut short (the end line has no line feed)";
+        return false;
+      }
+      ended = true;
       continue;
     }
     if (line.empty() || line[0] == '#') continue;
@@ -285,12 +348,20 @@ bool parse_hive(const std::string& text, Key& root, size_t& error_line, std::str
         return false;
       }
       current = &root;
-      size_t start = 0;
+      size_t start = 0, depth = 0;
       while (true) {
         size_t sep = name.find('\\', start);
         std::string part = name.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
         if (part.empty()) {
           error = "empty key name in a key path";
+          return false;
+        }
+        if (!key_name_fits(part)) {
+          error = "key name longer than " + std::to_string(kMaxKeyNameChars) + " characters";
+          return false;
+        }
+        if (++depth > kMaxKeyDepth) {
+          error = "key nested deeper than " + std::to_string(kMaxKeyDepth) + " levels";
           return false;
         }
         auto& slot = current->subkeys[part];
@@ -306,6 +377,10 @@ bool parse_hive(const std::string& text, Key& root, size_t& error_line, std::str
         error = "malformed value line";
         return false;
       }
+      if (!value_name_fits(name)) {
+        error = "value name longer than " + std::to_string(kMaxValueNameChars) + " characters";
+        return false;
+      }
       if (!current->values.emplace(name, Value{type, data}).second) {
         error = "value \"" + name + "\" listed twice in one key";
         return false;
@@ -318,6 +393,11 @@ bool parse_hive(const std::string& text, Key& root, size_t& error_line, std::str
   if (!header) {
     error_line = std::max<size_t>(line_no, 1);
     error = "empty file (no header line)";
+    return false;
+  }
+  if (!version1 && !ended) {
+    error_line = line_no + 1;
+    error = "cut short (no end line)";
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "win/machine.h"
 #include "win/wintypes.h"
@@ -19,10 +20,25 @@ struct Value {
   std::string data;
 };
 
+// Windows' limits: a key name of at most 255 characters, a value name of at most 16383, keys at
+// most 512 levels below a hive's root (characters as UTF-16 units, as Windows counts them).
+inline constexpr size_t kMaxKeyNameChars = 255;
+inline constexpr size_t kMaxValueNameChars = 16383;
+inline constexpr size_t kMaxKeyDepth = 512;
+bool key_name_fits(std::string_view name);
+bool value_name_fits(std::string_view name);
+
 // Names are the map keys, in the case they were created with; they compare without regard to case.
 struct Key {
+  using SubkeyMap = std::map<std::string, std::unique_ptr<Key>, ILess>;
+  Key() = default;
+  // Takes the tree apart level by level, so that no depth can overflow the stack.
+  ~Key();
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+
   std::map<std::string, Value, ILess> values;
-  std::map<std::string, std::unique_ptr<Key>, ILess> subkeys;
+  SubkeyMap subkeys;
 };
 
 // Host path of a hive's file.

@@ -1,13 +1,17 @@
 // The registry: Windows semantics of the calls, and hive files shared by processes.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "win/hostfile.h"
 #include "win/machine.h"
 #include "windows.h"
+#include "../src/registry_store.h"
 
 extern char** environ;
 
@@ -472,6 +477,13 @@ TEST(RegistryProcesses, ConcurrentWritersInTwoProcessesAndTwoThreadsLoseNothing)
 
 // ---- Damaged and unwritable hive files ----
 
+// "k\k\...\k", `levels` names.
+std::string nested_path(size_t levels) {
+  std::string path = "k";
+  for (size_t i = 1; i < levels; ++i) path += "\\k";
+  return path;
+}
+
 struct DamageCase {
   const char* label;
   std::string text;
@@ -513,7 +525,12 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"UnknownLine", "vdreg-hive 1\nkey \"Software\"\n\ngarbage\n", 4},
                     DamageCase{"ValueTwice", "vdreg-hive 1\nvalue \"v\" dword \"\"\nvalue \"V\" sz \"\"\n", 3},
                     DamageCase{"EmptyKeyName", "vdreg-hive 1\nkey \"Software\\\\\\\\X\"\n", 2},
-                    DamageCase{"Unquoted", "vdreg-hive 1\nkey Software\n", 2}),
+                    DamageCase{"Unquoted", "vdreg-hive 1\nkey Software\n", 2},
+                    DamageCase{"NoEndLine", "vdreg-hive 2\nkey \"Software\"\n", 3},
+                    DamageCase{"TextAfterTheEnd", "vdreg-hive 2\nend\nkey \"Software\"\nend\n", 3},
+                    DamageCase{"KeyName256Chars", "vdreg-hive 2\nkey \"Software\\" + std::string(256, 'k') + "\"\nend\n", 2},
+                    DamageCase{"Key513LevelsDeep", "vdreg-hive 2\nkey \"" + nested_path(513) + "\"\nend\n", 2},
+                    DamageCase{"ValueName16384Chars", "vdreg-hive 2\nvalue \"" + std::string(16384, 'v') + "\" sz \"\"\nend\n", 2}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.label); });
 
 TEST(RegistryDamagedHive, ARepairedFileIsReadAgain) {
@@ -543,6 +560,149 @@ TEST(RegistryWriteFailure, AFailedWriteIsReportedAndLeavesTheOldValues) {
   std::filesystem::remove(blocker);
   EXPECT_EQ(set_sz(key, "v", "new"), ERROR_SUCCESS);
   EXPECT_EQ(get_sz(key, "v"), "new");
+}
+
+TEST(RegistryDamagedHive, AFileCutShortAtAnyByteIsRefused) {
+  {
+    Key key;
+    ASSERT_EQ(create(HKEY_CURRENT_USER, "Software\\Ulmora\\Vandrel", key), ERROR_SUCCESS);
+    ASSERT_EQ(set_sz(key, "ProductHome", "C:\\Ulmora"), ERROR_SUCCESS);
+    ASSERT_EQ(set_dword(key, "Flags", 1), ERROR_SUCCESS);
+    Key other;
+    ASSERT_EQ(create(HKEY_CURRENT_USER, "Software\\Zeta", other), ERROR_SUCCESS);
+    ASSERT_EQ(set_sz(other, "", "default"), ERROR_SUCCESS);
+  }
+  const std::string whole = testsupport::read_host_file(hive_path("hkcu"));
+  ASSERT_GT(whole.size(), 40u);
+  testing::internal::CaptureStderr();
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    const std::string part = whole.substr(0, cut);
+    testsupport::write_host_file(hive_path("hkcu"), part);
+    Key key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, key.out()), ERROR_BADDB)
+        << "the file cut after " << cut << " of " << whole.size() << " bytes was read as whole:\n" << part;
+    ASSERT_EQ(testsupport::read_host_file(hive_path("hkcu")), part) << "the cut file was changed";
+  }
+  testing::internal::GetCapturedStderr();
+  testsupport::write_host_file(hive_path("hkcu"), whole);
+  Key key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ulmora\\Vandrel", 0, KEY_READ, key.out()), ERROR_SUCCESS);
+  EXPECT_EQ(get_sz(key, "ProductHome"), "C:\\Ulmora");
+}
+
+TEST(RegistryDamagedHive, AFileOfTheFirstVersionIsReadAndWrittenInTheCurrentOne) {
+  testsupport::write_host_file(hive_path("hklm"), "vdreg-hive 1\nkey \"Software\"\nvalue \"v\" sz \"ok%00\"\n");
+  Key key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_ALL_ACCESS, key.out()), ERROR_SUCCESS);
+  EXPECT_EQ(get_sz(key, "v"), "ok");
+  ASSERT_EQ(set_sz(key, "w", "new"), ERROR_SUCCESS);
+  EXPECT_EQ(testsupport::read_host_file(hive_path("hklm")),
+            "vdreg-hive 2\nkey \"Software\"\nvalue \"v\" sz \"ok%00\"\nvalue \"w\" sz \"new%00\"\nend\n");
+}
+
+// ---- Windows' limits ----
+
+struct LimitCase {
+  const char* label;
+  std::string path;  // below HKCU\Software
+  LONG expected;
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.label; }
+
+class RegistryKeyLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(RegistryKeyLimits, CreateTakesWhatWindowsTakesAndRefusesTheRestUntouched) {
+  const auto& c = GetParam();
+  Key software;
+  ASSERT_EQ(create(HKEY_CURRENT_USER, "Software", software), ERROR_SUCCESS);
+  const std::string before = testsupport::read_host_file(hive_path("hkcu"));
+  Key key;
+  EXPECT_EQ(create(software, c.path.c_str(), key), c.expected);
+  if (c.expected != ERROR_SUCCESS) {
+    EXPECT_EQ(key.h, nullptr);
+    EXPECT_EQ(testsupport::read_host_file(hive_path("hkcu")), before) << "a refused key was partly made";
+    return;
+  }
+  // What was made is read back, also by a fresh reading of the file.
+  Key again;
+  EXPECT_EQ(RegOpenKeyExA(software, c.path.c_str(), 0, KEY_READ, again.out()), ERROR_SUCCESS);
+  auto [rc, out] = run_helper({"get", "HKCU", "Software\\" + c.path, "none"});
+  EXPECT_EQ(out, "error 2\n") << "another process could not read the key back (the key exists, the value not)";
+}
+
+std::string repeat(const char* unit, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegistryKeyLimits,
+    testing::Values(LimitCase{"Name255Chars", std::string(255, 'n'), ERROR_SUCCESS},
+                    LimitCase{"Name256Chars", std::string(256, 'n'), ERROR_INVALID_PARAMETER},
+                    LimitCase{"Name255TwoByteChars", repeat("\xC3\xA9", 255), ERROR_SUCCESS},
+                    LimitCase{"Name128CharsOutsideThePlane", repeat("\xF0\x9F\x98\x80", 128), ERROR_INVALID_PARAMETER},
+                    LimitCase{"LongNameDeepDown", "a\\b\\" + std::string(256, 'n'), ERROR_INVALID_PARAMETER},
+                    LimitCase{"Depth512", nested_path(511), ERROR_SUCCESS},
+                    LimitCase{"Depth513", nested_path(512), ERROR_INVALID_PARAMETER},
+                    LimitCase{"Depth50000", nested_path(49999), ERROR_INVALID_PARAMETER}),
+    [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.label); });
+
+TEST(RegistryLimits, DepthCountsFromTheHiveRootAlsoThroughAnOpenHandle) {
+  Key deep;
+  ASSERT_EQ(create(HKEY_CURRENT_USER, nested_path(500).c_str(), deep), ERROR_SUCCESS);
+  Key key;
+  EXPECT_EQ(create(deep, nested_path(13).c_str(), key), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(create(deep, nested_path(12).c_str(), key), ERROR_SUCCESS);
+}
+
+TEST(RegistryLimits, ValueNamesUpTo16383Chars) {
+  Key key;
+  ASSERT_EQ(create(HKEY_CURRENT_USER, "Software", key), ERROR_SUCCESS);
+  const std::string longest(16383, 'v'), too_long(16384, 'v');
+  EXPECT_EQ(set_sz(key, longest.c_str(), "x"), ERROR_SUCCESS);
+  EXPECT_EQ(get_sz(key, longest.c_str()), "x");
+  EXPECT_EQ(set_sz(key, too_long.c_str(), "x"), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(get_sz(key, too_long.c_str()), "<error 2>");
+}
+
+// Runs `work` on a thread with a stack of `bytes`.
+void on_small_stack(size_t bytes, const std::function<void()>& work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto run = [](void* w) -> void* {
+    (*static_cast<const std::function<void()>*>(w))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+}
+
+// A tree deeper than any hive may hold is written and freed in a small, fixed stack: a walk that
+// recursed would need a frame per level.
+TEST(RegistryLimits, ATreeOfAnyDepthIsWrittenAndFreedWithoutRecursion) {
+  const size_t levels = 5000;
+  auto root = std::make_unique<win::reg::Key>();
+  win::reg::Key* k = root.get();
+  for (size_t i = 0; i < levels; ++i) k = (k->subkeys["k"] = std::make_unique<win::reg::Key>()).get();
+  k->values.emplace("v", win::reg::Value{REG_SZ, std::string("deep\0", 5)});
+  std::string text;
+  on_small_stack(128 * 1024, [&] {
+    text = win::reg::format_hive(*root);
+    root.reset();
+  });
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(levels + 3));
+  EXPECT_EQ(text.substr(text.size() - 4), "end\n");
+  // The reader refuses such a file at its first key line too deep.
+  win::reg::Key read;
+  size_t line = 0;
+  std::string reason;
+  EXPECT_FALSE(win::reg::parse_hive(text, read, line, reason));
+  EXPECT_EQ(line, 514u);
+  EXPECT_NE(reason.find("deeper than 512"), std::string::npos) << reason;
 }
 
 }  // namespace
