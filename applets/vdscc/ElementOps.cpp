@@ -1,11 +1,14 @@
 // The operations that change what is under version control: add, check-out, undo check-out and
 // check-in through the product's common-dialog library, remove name, move and update through the
-// command runner.
+// command runner. Each holds the process lock for its length, as the node queries do: called
+// outside a provider operation, it would otherwise use the runner while the last Uninitialize on
+// another thread deletes it.
 #include <new>
 
 #include "CmdRunner.h"
 #include "FileNode.h"
 #include "IdleTimer.h"
+#include "ProcessLock.h"
 #include "vdcmndlg/fileoplist.h"
 
 namespace {
@@ -107,6 +110,7 @@ int Guarded(Run run) {
 // ---- Node lists ----
 
 int CVDFnodeList::AddToSourceControl(const char* comment, unsigned word, int interactive) {
+  CProcessLock lock;
   CIdleTimerUse use(&g_IdleTimer);
   return Guarded([&] {
     const CString text = Comment(comment);
@@ -122,6 +126,7 @@ int CVDFnodeList::AddToSourceControl(const char* comment, unsigned word, int int
 }
 
 int CVDFnodeList::Checkout(const char* comment, unsigned word) {
+  CProcessLock lock;
   CIdleTimerUse use(&g_IdleTimer);
   if (IsEmpty()) return 1;
   return Guarded([&] {
@@ -136,6 +141,7 @@ int CVDFnodeList::Checkout(const char* comment, unsigned word) {
 }
 
 int CVDFnodeList::Uncheckout(unsigned word) {
+  CProcessLock lock;
   CIdleTimerUse use(&g_IdleTimer);
   return Guarded([&] {
     CFileOperationList files;
@@ -147,6 +153,7 @@ int CVDFnodeList::Uncheckout(unsigned word) {
 }
 
 int CVDFnodeList::Checkin(const char* comment, unsigned word) {
+  CProcessLock lock;
   CIdleTimerUse use(&g_IdleTimer);
   const int result = Guarded([&] {
     const CString text = CheckinComment(comment, word);
@@ -164,6 +171,7 @@ int CVDFnodeList::Checkin(const char* comment, unsigned word) {
 // ---- One node ----
 
 int CVDFnode::Checkout(const char* comment, unsigned word) {
+  CProcessLock lock;
   CIdleTimerUse use(&g_IdleTimer);
   return Guarded([&] {
     const CString text = Comment(comment);
@@ -176,6 +184,7 @@ int CVDFnode::Checkout(const char* comment, unsigned word) {
 }
 
 int CVDFnode::Uncheckout(unsigned word) {
+  CProcessLock lock;
   CIdleTimerUse use(&g_IdleTimer);
   return Guarded([&] {
     return OneFileOperation(*this, [&](CFileOperationList& files, const CString& fullPath) {
@@ -186,6 +195,7 @@ int CVDFnode::Uncheckout(unsigned word) {
 }
 
 int CVDFnode::Checkin(const char* comment, unsigned word) {
+  CProcessLock lock;
   CIdleTimerUse use(&g_IdleTimer);
   const int result = Guarded([&] {
     const CString text = CheckinComment(comment, word);
@@ -200,6 +210,7 @@ int CVDFnode::Checkin(const char* comment, unsigned word) {
 }
 
 int CVDFnode::RemoveName(const char* comment) {
+  CProcessLock lock;
   CIdleTimerUse use(&g_IdleTimer);
   return Guarded([&] {
     const CString text = Comment(comment);
@@ -218,6 +229,7 @@ int CVDFnode::RemoveName(const char* comment) {
 }
 
 int CVDFnode::Move(CVDFnode target) {
+  CProcessLock lock;
   CIdleTimerUse use(&g_IdleTimer);
   const int result = Guarded([&] {
     const char* from = GetFullPath();
@@ -236,6 +248,7 @@ int CVDFnode::Move(CVDFnode target) {
 }
 
 int CVDFnode::Update() {
+  CProcessLock lock;
   return Guarded([&] {
     const char* path = GetFullPath();
     if (!path) return 0;

@@ -78,6 +78,9 @@ class CVDFnode {
   bool IsCheckedOut();
   bool IsHijacked();
   bool IsReserved();
+  // Points into the body that every handle of the path shares: another handle's Invalidate (or
+  // a new listing) empties or replaces it. Read it, or copy it, only while the process lock that
+  // was held for the call is still held.
   const char* GetListingText(int* length);
   void SetStatus(int controlled, int checkedOut, int reserved);
   void Invalidate();

@@ -28,7 +28,8 @@ CIdleTimer::CIdleTimer(Callback callback, int interval)
       m_StopRequested(false),
       m_WakeEvent(nullptr),
       m_Callback(callback),
-      m_Waits(0) {
+      m_Waits(0),
+      m_LiveThreads(0) {
   // Taken once so that the lock is built before this timer and so outlives it at exit.
   nt_enter_critical_section();
   nt_leave_critical_section();
@@ -86,14 +87,29 @@ void CIdleTimer::EndUse() {
 
 DWORD WINAPI CIdleTimer::ThreadProc(LPVOID timer) { return static_cast<CIdleTimer*>(timer)->ThreadLoop(); }
 
+// The thread is the timer's only while it is the one the timer names: a stop takes it out (and
+// its event with it), and a thread started after a new Enable is another one.
 DWORD CIdleTimer::ThreadLoop() {
+  ++m_LiveThreads;
+  const DWORD self = GetCurrentThreadId();
+  HANDLE wake;
+  {
+    CProcessLock lock;
+    wake = m_WakeEvent;
+    if (!wake || m_ThreadId != self) {
+      if (m_ThreadId == self) m_Running = false;
+      --m_LiveThreads;
+      return 0;
+    }
+  }
   DWORD wait = static_cast<DWORD>(m_Interval);
   for (;;) {
     ++m_Waits;
-    WaitForSingleObject(m_WakeEvent, wait);
+    WaitForSingleObject(wake, wait);
     CProcessLock lock;
-    if (m_StopRequested) {
-      m_Running = false;
+    if (m_StopRequested || m_ThreadId != self) {
+      if (m_ThreadId == self) m_Running = false;
+      --m_LiveThreads;
       return 0;
     }
     int32_t left = m_Interval;
@@ -103,43 +119,42 @@ DWORD CIdleTimer::ThreadLoop() {
       continue;
     }
     if (m_Callback) m_Callback();
-    m_Running = false;
+    // The callback may have stopped the timer, which took this thread out.
+    if (m_ThreadId == self) m_Running = false;
+    --m_LiveThreads;
     return 0;
   }
 }
 
+// The thread and the event leave the timer under the lock and are this stop's alone: an Enable
+// and a new thread that come while it waits get their own, which it never touches.
 void CIdleTimer::Stop() {
   HANDLE thread = nullptr;
+  HANDLE wake = nullptr;
   DWORD threadId = 0;
   {
     CProcessLock lock;
     if (!m_Enabled) return;
-    // Disabled at once, so that a use ending meanwhile cannot start a new thread or close the
-    // handle waited on below.
     m_Enabled = false;
+    wake = m_WakeEvent;
+    m_WakeEvent = nullptr;
     if (m_Thread) {
       m_StopRequested = true;
       thread = m_Thread;
       threadId = m_ThreadId;
+      m_Thread = nullptr;
+      m_ThreadId = 0;
+      m_Running = false;
+      if (wake) SetEvent(wake);
     }
   }
-  if (thread) {
-    SetEvent(m_WakeEvent);
-    if (threadId != GetCurrentThreadId()) {
-      CProcessLockRelease unlocked;
-      for (;;) {
-        if (WaitForSingleObject(thread, kStopWaitStep) != WAIT_TIMEOUT) break;
-        CProcessLock lock;
-        if (!m_Running) break;
-      }
+  if (thread && threadId != GetCurrentThreadId()) {
+    CProcessLockRelease unlocked;
+    while (WaitForSingleObject(thread, kStopWaitStep) == WAIT_TIMEOUT) {
     }
   }
-  CProcessLock lock;
-  if (m_WakeEvent) CloseHandle(m_WakeEvent);
-  m_WakeEvent = nullptr;
-  if (m_Thread) CloseHandle(m_Thread);
-  m_Thread = nullptr;
-  m_ThreadId = 0;
+  if (wake) CloseHandle(wake);
+  if (thread) CloseHandle(thread);
 }
 
 void CIdleTimer::Enable() {

@@ -28,6 +28,8 @@ class CIdleTimer {
   int Uses() const;
   // How many waits the timer threads have begun so far.
   int Waits() const { return m_Waits.load(); }
+  // Timer threads that have not returned yet, also those a stop took out and has not seen end.
+  int LiveThreads() const { return m_LiveThreads.load(); }
 
  private:
   static DWORD WINAPI ThreadProc(LPVOID timer);
@@ -44,6 +46,7 @@ class CIdleTimer {
   HANDLE m_WakeEvent;
   Callback m_Callback;
   std::atomic<int> m_Waits;
+  std::atomic<int> m_LiveThreads;
 };
 
 // One use of the timer for the guard's scope.

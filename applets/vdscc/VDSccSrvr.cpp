@@ -235,6 +235,9 @@ CVDSccSrvr* CVDSccSrvr::FindOpenServer() {
 
 SCCRTN CVDSccSrvr::Initialize(HWND, LPCSTR callerName, LPSTR sccName, LPLONG caps, LPSTR auxPathLabel,
                               LPLONG checkoutCommentLen, LPLONG commentLen) {
+  // The count is read under the lock, so that the last Uninitialize on another thread cannot end
+  // the session between this look and the count going up.
+  CProcessLock lock;
   if (g_SrvrInitCount == 0) StartEngineSession();
   CSccOpFrame frame(this);
   ++g_SrvrInitCount;
@@ -276,8 +279,13 @@ SCCRTN CVDSccSrvr::Uninitialize() {
   m_CallerName.Empty();
   if (g_SrvrInitCount == 0) {
     EndEngineSession();
-    CProcessLockGiveUpOnce giveUp;
-    g_IdleTimer.Stop();
+    {
+      CProcessLockGiveUpOnce giveUp;
+      g_IdleTimer.Stop();
+    }
+    // A server initialised while the lock was given up has started a new session, whose timer
+    // this stop must not leave disabled.
+    if (g_SrvrInitCount > 0) g_IdleTimer.Enable();
   }
   return SCC_OK;
 }

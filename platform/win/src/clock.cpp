@@ -168,11 +168,13 @@ void GetLocalTime(LPSYSTEMTIME time) {
 }
 
 void Sleep(DWORD milliseconds) {
-  std::mutex m;
-  std::condition_variable cv;
-  std::unique_lock<std::mutex> lock(m);
+  // Process-lived: a test clock that is advanced takes and notifies every waiter's mutex and
+  // condition variable, also those of a sleep that has just returned.
+  static std::mutex* m = new std::mutex;
+  static std::condition_variable* cv = new std::condition_variable;
+  std::unique_lock<std::mutex> lock(*m);
   uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : win::clock().now_ms() + milliseconds;
-  win::clock().wait_until(lock, cv, deadline, [] { return false; });
+  win::clock().wait_until(lock, *cv, deadline, [] { return false; });
 }
 
 BOOL CloseHandle(HANDLE handle) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "win/machine.h"
 #include "windows.h"
@@ -194,6 +195,33 @@ TEST_F(Threads, RefuseToStartSuspendedOrWithoutARoutine) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(CreateThread(nullptr, 0, nullptr, &data, 0, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// The clock wakes every wait in progress when it is advanced; a sleep that returns meanwhile
+// must not leave it anything to touch on the sleeper's stack.
+TEST(TimedWait, SleepsOnManyThreadsEndWhileTheTestClockIsAdvanced) {
+  win::use_test_clock(1000000);
+  const int kSleepers = 8, kSleeps = 200;
+  std::atomic<int> sleeping{kSleepers};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> sleepers;
+  for (int i = 0; i < kSleepers; ++i) {
+    sleepers.emplace_back([&, i] {
+      for (int k = 0; k < kSleeps; ++k) Sleep(static_cast<DWORD>(1 + (i + k) % 3));
+      --sleeping;
+    });
+  }
+  std::thread advancer([&] {
+    while (!stop) {
+      win::advance_clock(1);
+      std::this_thread::yield();
+    }
+  });
+  const bool all_done = eventually([&] { return sleeping == 0; });
+  stop = true;
+  advancer.join();
+  for (auto& t : sleepers) t.join();
+  EXPECT_TRUE(all_done) << sleeping << " sleepers were still asleep after 10 s";
 }
 
 TEST(TickCount, WrapsAndDeadlinesReadAsSignedStayRight) {

@@ -104,7 +104,9 @@ class Clock {
   virtual uint64_t now_ms() = 0;
   virtual LocalTime local_time() = 0;
   // Blocks until pred() is true or now_ms() >= deadline_ms; returns pred(). Called with `lock`
-  // held; the clock may release it while it waits (as a condition variable does).
+  // held; the clock may release it while it waits (as a condition variable does). The mutex and
+  // `cv` must live as long as the process: the test clock may lock and notify them after the
+  // wait has returned.
   virtual bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                           uint64_t deadline_ms, const std::function<bool()>& pred) = 0;
 };
