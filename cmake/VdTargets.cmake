@@ -52,7 +52,8 @@ endfunction()
 
 # vd_fuzz_targets(<component> DIR <fuzz-dir> [LIBS <lib>...])
 # Every <what>_fuzz.cpp in the folder defines LLVMFuzzerTestOneInput for one parser of outside
-# data; its seed corpus is <fuzz-dir>/corpus/<what>/. With VD_FUZZ (clang) each becomes the
+# data; its seed corpus is <fuzz-dir>/corpus/<what>/ (or <fuzz-dir>/corpus/ for a folder's only
+# target). With VD_FUZZ (clang) each becomes the
 # libFuzzer program <component>_<what>_fuzz, listed in fuzz_targets.txt of the build folder and
 # built by the target `fuzz`. In the other builds each replays its corpus as a test, so a finding
 # kept in the corpus stays a test in the sanitizer build too.
@@ -63,6 +64,9 @@ function(vd_fuzz_targets component)
     get_filename_component(what ${src} NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" what ${what})
     set(corpus ${A_DIR}/corpus/${what})
+    if(NOT IS_DIRECTORY ${corpus})  # a folder of one fuzz target may keep its corpus in corpus/
+      set(corpus ${A_DIR}/corpus)
+    endif()
     if(VD_FUZZ)
       set(target ${component}_${what}_fuzz)
       add_executable(${target} ${src})
