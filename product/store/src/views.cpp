@@ -210,7 +210,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     const std::string what = VersionId{d.branch, d.version}.text() + " of " + d.rel;
     LoadedEntry next{d.rel, d.vob->uuid, d.element, d.dir, d.branch, d.version, d.checked_out, 0, 0, 0};
     // Something of the user's is in the way: moved aside, never overwritten.
-    auto move_aside = [&](const char* why) {
+    auto move_aside = [&, &d = d](const char* why) {  // clang 14 captures no structured binding
       std::string aside = free_keep_name(host);
       if (::rename(host.c_str(), aside.c_str()) != 0) {
         failed(io::describe_errno("cannot move aside", host, errno));
