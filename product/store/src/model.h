@@ -111,6 +111,9 @@ struct VobRef {
 struct Catalog {
   std::vector<VobRef> vobs;
   std::vector<ViewData> views;
+  // The WKF model; views' folders do not depend on it, so rewrites and repairs leave it alone,
+  // and every catalog rewrite writes it back whole.
+  WkfInfo wkf;
 };
 
 // What a view's folder holds of the store, so that a rewrite touches only what changed and a

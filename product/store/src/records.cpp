@@ -43,12 +43,18 @@
 // Times are seconds since 1970 (UTC). Element 1 is the repository's root directory. Version 0
 // of a branch is empty. Every element has a main branch, every branch at least version 0.
 //
-// Records that later work adds, and how the rewrites respect them:
-//   catalog:  stream <name> <uuid> <project> <user> <time>; activity <name> <uuid> <stream uuid>
-//             <title> <user> <time>; viewstream <view uuid> <stream uuid>; viewactivity <view uuid>
-//             <activity uuid> (the view's current activity). Views' folders do not depend on them.
-//   meta:     vactivity <element> <branch> <n> <activity uuid>: the activity a version was made in,
-//             written with the version it belongs to.
+// The WKF model, in the catalog after the views (each record names only what comes before it):
+//             project <name> <uuid> <bound to Ravelle 0|1>
+//             rvtype <project uuid> <record type>
+//             record <id> <project uuid> <record type> <closed 0|1> <headline>
+//             stream <name> <uuid> <project uuid>
+//             activity <name> <uuid> <stream uuid> <title> <owner> <obsolete 0|1> <master replica or
+//                      %- for this one> <bound record or %->
+//             viewstream <view uuid> <stream uuid>
+//             viewactivity <view uuid> <activity uuid>      (the view's current activity)
+// Views' folders do not depend on them; every catalog rewrite writes them back whole.
+// Planned: meta: vactivity <element> <branch> <n> <activity uuid>: the activity a version was
+//             made in, written with the version it belongs to.
 //   whiteout  (above) is read into the view; the folder's rewrite and repair skip its paths, so a
 //             whited-out name never comes back until its record is removed.
 // A reader refuses a record kind it does not know, so a store that holds them is never misread
@@ -174,6 +180,65 @@ std::string line_of(int n) { return "line " + std::to_string(n); }
 
 // ---- Catalog ----
 
+namespace {
+
+// One record of the WKF model: "" when read, "unknown" for a kind it is not, else why it is bad.
+std::string parse_wkf_record(Catalog& c, const std::vector<std::string>& f) {
+  WkfInfo& k = c.wkf;
+  auto known_view = [&](const std::string& uuid) {
+    return std::any_of(c.views.begin(), c.views.end(), [&](const ViewData& v) { return v.uuid == uuid; });
+  };
+  auto taken = [](const auto& list, const std::string& name, const std::string& uuid) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const auto& o) { return win::iequals(o.name, name) || o.uuid == uuid; });
+  };
+  if (f[0] == "project" && f.size() == 4) {
+    ProjectInfo p{f[1], f[2], false, {}};
+    if (!valid_name(p.name) || !valid_uuid(p.uuid) || !to_flag(f[3], p.ravelle)) return "bad project";
+    if (taken(k.projects, p.name, p.uuid)) return "project " + p.name + " twice";
+    k.projects.push_back(std::move(p));
+  } else if (f[0] == "rvtype" && f.size() == 3) {
+    auto it = std::find_if(k.projects.begin(), k.projects.end(), [&](const ProjectInfo& p) { return p.uuid == f[1]; });
+    if (it == k.projects.end()) return "unknown project";
+    if (f[2].empty()) return "empty record type";
+    it->record_types.push_back(f[2]);
+  } else if (f[0] == "record" && f.size() == 6) {
+    RecordInfo r{f[1], f[2], f[3], f[5], false};
+    if (!valid_name(r.id) || r.type.empty() || !to_flag(f[4], r.closed)) return "bad record";
+    if (!k.project(r.project_uuid)) return "unknown project";
+    if (k.record(r.id)) return "record " + r.id + " twice";
+    k.records.push_back(std::move(r));
+  } else if (f[0] == "stream" && f.size() == 4) {
+    StreamInfo st{f[1], f[2], f[3]};
+    if (!valid_name(st.name) || !valid_uuid(st.uuid)) return "bad stream";
+    if (!k.project(st.project_uuid)) return "unknown project";
+    if (taken(k.streams, st.name, st.uuid)) return "stream " + st.name + " twice";
+    k.streams.push_back(std::move(st));
+  } else if (f[0] == "activity" && f.size() == 9) {
+    ActivityInfo a{f[1], f[2], f[3], f[4], f[5], false, f[7], f[8]};
+    if (!valid_name(a.name) || !valid_uuid(a.uuid) || a.title.empty() || !to_flag(f[6], a.obsolete) ||
+        (!a.master.empty() && !valid_name(a.master)))
+      return "bad activity";
+    if (!k.stream(a.stream_uuid)) return "unknown stream";
+    if (!a.record.empty() && !k.record(a.record)) return "unknown record";
+    if (taken(k.activities, a.name, a.uuid)) return "activity " + a.name + " twice";
+    k.activities.push_back(std::move(a));
+  } else if ((f[0] == "viewstream" || f[0] == "viewactivity") && f.size() == 3) {
+    const bool stream = f[0] == "viewstream";
+    if (!known_view(f[1])) return "unknown view";
+    if (stream ? !k.stream(f[2]) : !k.activity(f[2])) return stream ? "unknown stream" : "unknown activity";
+    auto& list = stream ? k.view_streams : k.view_activities;
+    if (std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.first == f[1]; })) return "view twice";
+    if (!stream && k.view_stream(f[1]) != k.activity(f[2])->stream_uuid) return "activity of another stream";
+    list.emplace_back(f[1], f[2]);
+  } else {
+    return "unknown";
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string serialize_catalog(const Catalog& c) {
   std::string out = "vandrel-catalog 1\n";
   for (const auto& v : c.vobs) Line(out, "vob") << v.tag << v.uuid;
@@ -183,6 +248,18 @@ std::string serialize_catalog(const Catalog& c) {
     for (const auto& t : v.vobs) Line(out, "viewvob") << v.uuid << t;
     for (const auto& w : v.whiteouts) Line(out, "whiteout") << v.uuid << w;
   }
+  const WkfInfo& k = c.wkf;
+  for (const auto& p : k.projects) {
+    Line(out, "project") << p.name << p.uuid << p.ravelle;
+    for (const auto& t : p.record_types) Line(out, "rvtype") << p.uuid << t;
+  }
+  for (const auto& r : k.records) Line(out, "record") << r.id << r.project_uuid << r.type << r.closed << r.headline;
+  for (const auto& st : k.streams) Line(out, "stream") << st.name << st.uuid << st.project_uuid;
+  for (const auto& a : k.activities)
+    Line(out, "activity") << a.name << a.uuid << a.stream_uuid << a.title << a.owner << a.obsolete << a.master
+                          << a.record;
+  for (const auto& [view, stream] : k.view_streams) Line(out, "viewstream") << view << stream;
+  for (const auto& [view, activity] : k.view_activities) Line(out, "viewactivity") << view << activity;
   out += "end\n";
   return out;
 }
@@ -231,6 +308,8 @@ Status parse_catalog(const std::string& host, const std::string& text, Catalog& 
       if (!v) return "unknown view";
       if (!valid_rel(f[2])) return "bad path";
       v->whiteouts.insert(win::fold_case(f[2]));
+    } else if (std::string why = parse_wkf_record(c, f); why != "unknown") {
+      return why;
     } else {
       return "unknown record " + f[0];
     }

@@ -32,7 +32,14 @@ const char* kUsage =
     "  mkattr <path> <name> <value> [-rep] [-version]\n"
     "  setmaster <path> <branch> <replica>\n"
     "  update <path>\n"
-    "  describe <path>\n";
+    "  describe <path>\n"
+    "  mkproject <name> [-ravelle] [-types <a,b,...>]       WKF project (bound to Ravelle: its record types)\n"
+    "  mkstream <name> <project>\n"
+    "  attach <view tag> <stream>                           the view works in the stream\n"
+    "  mkactivity <stream> <title> [-name <n>] [-owner <user>] [-obsolete] [-master <replica>] [-record <id>]\n"
+    "  mkrecord <project> <type> <headline> [-closed]       a Ravelle record; prints its id\n"
+    "  setactivity <view tag> <activity>                    the view's current activity (\"\": none)\n"
+    "  wkf                                                  lists the WKF model\n";
 
 struct Args {
   std::vector<std::string> positional;
@@ -52,7 +59,7 @@ struct Args {
 // Options that take a value; the others are switches.
 bool takes_value(const std::string& name) {
   for (const char* n : {"-home", "-help-launcher", "-replicas", "-local", "-c", "-vobs", "-content", "-from", "-files",
-                        "-size"})
+                        "-size", "-types", "-name", "-owner", "-master", "-record"})
     if (name == n) return true;
   return false;
 }
@@ -283,6 +290,54 @@ int run(const std::string& command, const Args& a) {
                 "version %s\nchecked_out %d\nreserved %d\nhijacked %d\n",
                 i.path.c_str(), i.in_view, i.view.tag.c_str(), i.view_root, i.vob.tag.c_str(), i.vob_root, i.element,
                 i.view_private, i.element ? i.version.text().c_str() : "", i.checked_out, i.reserved, i.hijacked);
+    return 0;
+  }
+  if (command == "mkproject" && need(1)) {
+    Result<ProjectInfo> r = store.make_project(p[0], a.has("-ravelle"), split_list(a.get("-types")));
+    if (!r) return report(r.status());
+    std::printf("created project %s %s\n", r->name.c_str(), r->uuid.c_str());
+    return 0;
+  }
+  if (command == "mkstream" && need(2)) {
+    Result<StreamInfo> r = store.make_stream(p[0], p[1]);
+    if (!r) return report(r.status());
+    std::printf("created stream %s %s\n", r->name.c_str(), r->uuid.c_str());
+    return 0;
+  }
+  if (command == "attach" && need(2)) return report(store.attach_view(p[0], p[1]));
+  if (command == "mkactivity" && need(2)) {
+    MakeActivityOptions o;
+    o.name = a.get("-name");
+    o.owner = a.get("-owner");
+    o.obsolete = a.has("-obsolete");
+    o.master = a.get("-master");
+    o.record = a.get("-record");
+    Result<ActivityInfo> r = store.make_activity(p[0], p[1], o);
+    if (!r) return report(r.status());
+    std::printf("created activity %s %s\n", r->name.c_str(), r->uuid.c_str());
+    return 0;
+  }
+  if (command == "mkrecord" && need(3)) {
+    Result<RecordInfo> r = store.make_record(p[0], p[1], p[2], a.has("-closed"));
+    if (!r) return report(r.status());
+    std::printf("%s\n", r->id.c_str());
+    return 0;
+  }
+  if (command == "setactivity" && need(2)) {
+    Result<ViewInfo> v = store.find_view(p[0]);
+    if (!v) return report(v.status());
+    return report(store.set_view_activity(v->uuid, p[1]));
+  }
+  if (command == "wkf" && need(0)) {
+    Result<WkfInfo> r = store.wkf();
+    if (!r) return report(r.status());
+    for (const auto& x : r->projects) std::printf("project %s ravelle %d\n", x.name.c_str(), x.ravelle);
+    for (const auto& x : r->records) std::printf("record %s %s \"%s\"%s\n", x.id.c_str(), x.type.c_str(), x.headline.c_str(), x.closed ? " closed" : "");
+    for (const auto& x : r->streams) std::printf("stream %s\n", x.name.c_str());
+    for (const auto& x : r->activities)
+      std::printf("activity %s \"%s\" owner %s%s%s%s\n", x.name.c_str(), x.title.c_str(), x.owner.c_str(),
+                  x.obsolete ? " obsolete" : "", x.master.empty() ? "" : (" master " + x.master).c_str(),
+                  x.record.empty() ? "" : (" record " + x.record).c_str());
     return 0;
   }
   return usage();

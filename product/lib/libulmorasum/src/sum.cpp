@@ -1,6 +1,7 @@
-// The object model over the repository store. Views come from the store; streams, projects,
-// activities and records do not exist in it yet, so every question about them fails with a message.
+// The object model over the repository store's views and its WKF model.
 #include "sum/sum.h"
+
+#include "sum/sum_access.h"
 
 #include <deque>
 #include <mutex>
@@ -18,6 +19,54 @@ int SUM_OsUser::current_user(SUM_OsUser& user) {
 
 bool SUM_OsUser::operator==(const SUM_OsUser& other) const { return win::iequals(m_name, other.m_name); }
 
+// ---- The store's WKF model ----
+
+int SumAccess::wkf(vdstore::WkfInfo& model) {
+  vdstore::Result<vdstore::Store> store = vdstore::Store::open_installed();
+  if (!store) {
+    imsg_error("Unable to open the repository store: %s", store.message().c_str());
+    return SUM_E_STORE;
+  }
+  vdstore::Result<vdstore::WkfInfo> read = store->wkf();
+  if (!read) {
+    imsg_error("Unable to read the WKF model: %s", read.message().c_str());
+    return SUM_E_STORE;
+  }
+  model = std::move(*read);
+  return SUM_OK;
+}
+
+int SumAccess::report(const vdstore::Status& status, const char* operation) {
+  if (status.ok()) return SUM_OK;
+  imsg_error("Unable to %s: %s", operation, status.message().c_str());
+  if (status.kind() == vdstore::ErrorKind::NotFound) return SUM_E_NOT_FOUND;
+  if (status.kind() == vdstore::ErrorKind::Invalid || status.kind() == vdstore::ErrorKind::AlreadyExists)
+    return SUM_E_INVALID;
+  return SUM_E_STORE;
+}
+
+namespace {
+
+// The model and the activity of the uuid; SUM_E_NOT_FOUND with a message when it is none.
+int find_activity(const SUM_Uuid& uuid, vdstore::WkfInfo& model, const vdstore::ActivityInfo*& activity,
+                  const char* operation) {
+  activity = nullptr;
+  if (int rc = SumAccess::wkf(model); rc != SUM_OK) return rc;
+  activity = model.activity(uuid.c_str());
+  if (activity) return SUM_OK;
+  imsg_error("Unable to %s: no activity has the uuid \"%s\".", operation, uuid.c_str());
+  return SUM_E_NOT_FOUND;
+}
+
+// A named call made to fail by the machine's fault switch, with its message.
+bool faulted(const char* call, const char* operation) {
+  if (!win::fault_active(call)) return false;
+  imsg_error("Unable to %s: the object could not be read.", operation);
+  return true;
+}
+
+}  // namespace
+
 // ---- Objects ----
 
 int SUM_VobObject::check_not_null(const char* operation) const {
@@ -28,15 +77,23 @@ int SUM_VobObject::check_not_null(const char* operation) const {
 
 int SUM_VobObject::owner(SUM_OsUser& owner) const {
   owner = SUM_OsUser();
-  // Only views are ever non-null here; the store does not record who made a view.
   if (int rc = check_not_null("read the owner"); rc != SUM_OK) return rc;
-  imsg_error("Unable to read the owner of the %s: the repository does not record it.", kind_name());
-  return SUM_E_NOT_FOUND;
+  if (faulted("SUM_VobObject::owner", "read the owner")) return SUM_E_STORE;
+  vdstore::WkfInfo model;
+  const vdstore::ActivityInfo* a;
+  if (int rc = find_activity(m_uuid, model, a, "read the owner"); rc != SUM_OK) return rc;
+  owner = SUM_OsUser(a->owner.c_str());
+  return SUM_OK;
 }
 
 int SUM_VobObject::is_obsolete(int& obsolete) const {
   obsolete = 0;
-  return check_not_null("read the obsolete flag");
+  if (int rc = check_not_null("read the obsolete flag"); rc != SUM_OK) return rc;
+  if (faulted("SUM_VobObject::is_obsolete", "read the obsolete flag")) return SUM_E_STORE;
+  vdstore::WkfInfo model;
+  if (int rc = SumAccess::wkf(model); rc != SUM_OK) return rc;
+  if (const vdstore::ActivityInfo* a = model.activity(m_uuid.c_str())) obsolete = a->obsolete ? 1 : 0;
+  return SUM_OK;
 }
 
 int SUM_VobObject::has_local_mastership(int& local, SUM_Replica& master, SUM_Replica& here) const {
@@ -44,8 +101,13 @@ int SUM_VobObject::has_local_mastership(int& local, SUM_Replica& master, SUM_Rep
   master = SUM_Replica();
   here = SUM_Replica();
   if (int rc = check_not_null("read the mastership"); rc != SUM_OK) return rc;
-  // A view belongs to the store that holds it.
-  local = 1;
+  if (faulted("SUM_VobObject::has_local_mastership", "read the mastership")) return SUM_E_STORE;
+  vdstore::WkfInfo model;
+  if (int rc = SumAccess::wkf(model); rc != SUM_OK) return rc;
+  // Objects other than activities belong to the store that holds them.
+  const vdstore::ActivityInfo* a = model.activity(m_uuid.c_str());
+  local = !a || a->master.empty() ? 1 : 0;
+  if (a && !a->master.empty()) master = SUM_Replica(a->master.c_str());
   return SUM_OK;
 }
 
@@ -55,38 +117,79 @@ int SUM_RVEntityID::display_name(SUM_String& name) const {
     imsg_error("Unable to read the display name of the Ravelle record: the record id is null.");
     return SUM_E_NULL_OBJECT;
   }
-  imsg_error("Unable to read the display name of Ravelle record \"%s\": Ravelle is not installed.", m_id.c_str());
-  return SUM_E_NOT_FOUND;
+  name = SUM_String(m_id);
+  return SUM_OK;
 }
 
 int SUM_Activity::title(SUM_String& title) const {
   title = SUM_String();
-  return check_not_null("read the title of the activity");
+  if (int rc = check_not_null("read the title of the activity"); rc != SUM_OK) return rc;
+  vdstore::WkfInfo model;
+  const vdstore::ActivityInfo* a;
+  if (int rc = find_activity(m_uuid, model, a, "read the title of the activity"); rc != SUM_OK) return rc;
+  title = SUM_String(a->title);
+  return SUM_OK;
 }
 
 int SUM_Activity::bound_rv_entity_id(SUM_RVEntityID& record, int /*flags*/) const {
   record.set_null();
   if (int rc = check_not_null("read the Ravelle record bound to the activity"); rc != SUM_OK) return rc;
-  imsg_error("Unable to read the Ravelle record bound to the activity: the activity is not bound to Ravelle.");
-  return SUM_E_NOT_FOUND;
+  vdstore::WkfInfo model;
+  const vdstore::ActivityInfo* a;
+  if (int rc = find_activity(m_uuid, model, a, "read the Ravelle record bound to the activity"); rc != SUM_OK)
+    return rc;
+  if (a->record.empty()) {
+    imsg_error("Unable to read the Ravelle record bound to activity \"%s\": the activity is not bound to Ravelle.",
+               a->name.c_str());
+    return SUM_E_NOT_FOUND;
+  }
+  SumAccess::set_id(record, a->record);
+  return SUM_OK;
 }
 
 int SUM_Stream::activities(SUM_ActivityList& list) const {
   list.clear();
-  return check_not_null("list the activities of the stream");
+  if (int rc = check_not_null("list the activities of the stream"); rc != SUM_OK) return rc;
+  if (faulted("SUM_Stream::activities", "list the activities of the stream")) return SUM_E_STORE;
+  vdstore::WkfInfo model;
+  if (int rc = SumAccess::wkf(model); rc != SUM_OK) return rc;
+  for (const vdstore::ActivityInfo& a : model.activities) {
+    if (SUM_Uuid(a.stream_uuid) != m_uuid) continue;
+    SUM_Activity item;
+    SumAccess::set_uuid(item, a.uuid);
+    list.append(item);
+  }
+  return SUM_OK;
 }
 
-int SUM_Stream::create_activity(const char* /*id*/, const char* title, const char* /*comment*/,
-                                const SUM_Replica* /*master*/, SUM_Activity& activity) const {
+int SUM_Stream::create_activity(const char* id, const char* title, const char* /*comment*/,
+                                const SUM_Replica* master, SUM_Activity& activity) const {
   activity.set_null();
   if (int rc = check_not_null("create an activity"); rc != SUM_OK) return rc;
-  imsg_error("Unable to create activity \"%s\" in the stream.", title ? title : "");
-  return SUM_E_NOT_FOUND;
+  vdstore::Result<vdstore::Store> store = vdstore::Store::open_installed();
+  if (!store) return SumAccess::report(store.status(), "create the activity");
+  vdstore::MakeActivityOptions options;
+  options.name = id ? id : "";
+  if (master) options.master = master->name();
+  vdstore::Result<vdstore::ActivityInfo> made = store->make_activity(m_uuid.c_str(), title ? title : "", options);
+  if (!made) return SumAccess::report(made.status(), "create the activity");
+  SumAccess::set_uuid(activity, made->uuid);
+  return SUM_OK;
 }
 
 int SUM_Stream::project(SUM_Project& project) const {
   project.set_null();
-  return check_not_null("read the project of the stream");
+  if (int rc = check_not_null("read the project of the stream"); rc != SUM_OK) return rc;
+  if (faulted("SUM_Stream::project", "read the project of the stream")) return SUM_E_STORE;
+  vdstore::WkfInfo model;
+  if (int rc = SumAccess::wkf(model); rc != SUM_OK) return rc;
+  const vdstore::StreamInfo* st = model.stream(m_uuid.c_str());
+  if (!st) {
+    imsg_error("Unable to read the project of the stream: no stream has the uuid \"%s\".", m_uuid.c_str());
+    return SUM_E_NOT_FOUND;
+  }
+  SumAccess::set_uuid(project, st->project_uuid);
+  return SUM_OK;
 }
 
 // ---- Views ----
@@ -144,33 +247,61 @@ int SUM_View::construct_from_tag(const char* tag, SUM_View& view) {
 
 int SUM_View::is_sum_view(int& attached) const {
   attached = 0;
-  return check_not_null("tell whether the view is attached to a WKF stream");
+  if (int rc = check_not_null("tell whether the view is attached to a WKF stream"); rc != SUM_OK) return rc;
+  if (faulted("SUM_View::is_sum_view", "tell whether the view is attached to a WKF stream")) return SUM_E_STORE;
+  vdstore::WkfInfo model;
+  if (int rc = SumAccess::wkf(model); rc != SUM_OK) return rc;
+  attached = model.view_stream(m_uuid.c_str()).empty() ? 0 : 1;
+  return SUM_OK;
 }
 
 int SUM_View::current_activity(SUM_Activity& activity) const {
   activity.set_null();
   if (int rc = check_not_null("read the current activity of the view"); rc != SUM_OK) return rc;
-  // Not a failure to report: a view outside the WKF model simply has no activity.
-  return SUM_E_NO_ACTIVITY;
+  if (faulted("SUM_View::current_activity", "read the current activity of the view")) return SUM_E_STORE;
+  vdstore::WkfInfo model;
+  if (int rc = SumAccess::wkf(model); rc != SUM_OK) return rc;
+  const std::string current = model.view_activity(m_uuid.c_str());
+  // Not a failure to report: the view simply has no activity.
+  if (current.empty()) return SUM_E_NO_ACTIVITY;
+  SumAccess::set_uuid(activity, current);
+  return SUM_OK;
 }
 
-int SUM_View::set_activity(const SUM_Activity& /*activity*/, const char* /*comment*/, int /*flags*/,
+int SUM_View::set_activity(const SUM_Activity& activity, const char* /*comment*/, int /*flags*/,
                            int /*reserved*/) const {
   if (int rc = check_not_null("set the current activity of the view"); rc != SUM_OK) return rc;
-  imsg_error("Unable to set the current activity: view \"%s\" is not attached to a WKF stream.", m_tag.c_str());
-  return SUM_E_NOT_WKF;
+  if (faulted("SUM_View::set_activity", "set the current activity of the view")) return SUM_E_STORE;
+  vdstore::Result<vdstore::Store> store = vdstore::Store::open_installed();
+  if (!store) return SumAccess::report(store.status(), "set the current activity");
+  return SumAccess::report(store->set_view_activity(m_uuid.c_str(), activity.uuid().c_str()),
+                           "set the current activity");
 }
 
 int SUM_View::stream(SUM_Stream& stream) const {
   stream.set_null();
   if (int rc = check_not_null("read the stream of the view"); rc != SUM_OK) return rc;
-  imsg_error("Unable to read the stream: view \"%s\" is not attached to a WKF stream.", m_tag.c_str());
-  return SUM_E_NOT_WKF;
+  if (faulted("SUM_View::stream", "read the stream of the view")) return SUM_E_STORE;
+  vdstore::WkfInfo model;
+  if (int rc = SumAccess::wkf(model); rc != SUM_OK) return rc;
+  const std::string uuid = model.view_stream(m_uuid.c_str());
+  if (uuid.empty()) {
+    imsg_error("Unable to read the stream: view \"%s\" is not attached to a WKF stream.", m_tag.c_str());
+    return SUM_E_NOT_WKF;
+  }
+  SumAccess::set_uuid(stream, uuid);
+  return SUM_OK;
 }
 
 int SUM_View::is_rv_enabled(int& enabled) const {
   enabled = 0;
-  return check_not_null("tell whether the view is Ravelle-enabled");
+  if (int rc = check_not_null("tell whether the view is Ravelle-enabled"); rc != SUM_OK) return rc;
+  if (faulted("SUM_View::is_rv_enabled", "tell whether the view is Ravelle-enabled")) return SUM_E_STORE;
+  vdstore::WkfInfo model;
+  if (int rc = SumAccess::wkf(model); rc != SUM_OK) return rc;
+  if (const vdstore::StreamInfo* st = model.stream(model.view_stream(m_uuid.c_str())))
+    if (const vdstore::ProjectInfo* p = model.project(st->project_uuid)) enabled = p->ravelle ? 1 : 0;
+  return SUM_OK;
 }
 
 // ---- Message collection ----

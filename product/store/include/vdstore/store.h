@@ -153,6 +153,60 @@ struct NewFile {
   std::string content;
 };
 
+// The WKF change-management model: projects (optionally bound to the change-request product
+// Ravelle, with its record types and records), streams of a project, activities of a stream, and
+// the stream a view is attached to with the view's current activity.
+struct ProjectInfo {
+  std::string name;
+  std::string uuid;
+  bool ravelle = false;                   // bound to Ravelle: its activities are records
+  std::vector<std::string> record_types;  // Ravelle record types, in the order made
+};
+struct StreamInfo {
+  std::string name;
+  std::string uuid;
+  std::string project_uuid;
+};
+struct ActivityInfo {
+  std::string name;
+  std::string uuid;
+  std::string stream_uuid;
+  std::string title;
+  std::string owner;
+  bool obsolete = false;
+  std::string master;  // the replica that masters it; empty: this one
+  std::string record;  // the Ravelle record bound to it; empty: none
+};
+struct RecordInfo {
+  std::string id;  // "RVACT00000001", also its display name
+  std::string project_uuid;
+  std::string type;
+  std::string headline;
+  bool closed = false;  // no more work can start on it
+};
+struct WkfInfo {
+  std::vector<ProjectInfo> projects;
+  std::vector<StreamInfo> streams;
+  std::vector<ActivityInfo> activities;  // in the order made
+  std::vector<RecordInfo> records;       // in the order made
+  // By view uuid: the stream it is attached to, and its current activity.
+  std::vector<std::pair<std::string, std::string>> view_streams;
+  std::vector<std::pair<std::string, std::string>> view_activities;
+  const ProjectInfo* project(const std::string& name_or_uuid) const;
+  const StreamInfo* stream(const std::string& name_or_uuid) const;
+  const ActivityInfo* activity(const std::string& name_or_uuid) const;
+  const RecordInfo* record(const std::string& id) const;
+  std::string view_stream(const std::string& view_uuid) const;    // "" none
+  std::string view_activity(const std::string& view_uuid) const;  // "" none
+};
+struct MakeActivityOptions {
+  std::string name;   // empty: made from the uuid
+  std::string owner;  // empty: the current user
+  bool obsolete = false;
+  std::string master;  // empty: this replica
+  std::string record;  // a Ravelle record of the stream's project
+};
+
 // What an update did, one line per path ("updated src\a.c", "kept hijacked src\b.c", ...).
 struct UpdateReport {
   std::vector<std::string> lines;
@@ -211,6 +265,21 @@ class Store {
                        bool replace = false, bool on_version = false);
   Result<std::string> attribute(const std::string& path, const std::string& name, bool on_version = false);
   Result<std::vector<AttributeInfo>> attributes(const std::string& path, bool on_version = false);
+
+  // ---- The WKF model. Names are plain names; each lookup takes a name or a uuid. ----
+  Result<ProjectInfo> make_project(const std::string& name, bool ravelle = false,
+                                   const std::vector<std::string>& record_types = {});
+  Result<StreamInfo> make_stream(const std::string& name, const std::string& project);
+  // Attaches the view to the stream (the view's current activity is then none).
+  Status attach_view(const std::string& view_tag, const std::string& stream);
+  // The title must not be empty.
+  Result<ActivityInfo> make_activity(const std::string& stream, const std::string& title,
+                                     const MakeActivityOptions& options = {});
+  Result<RecordInfo> make_record(const std::string& project, const std::string& type, const std::string& headline,
+                                 bool closed = false);
+  // The view's current activity; an empty activity clears it. The activity must be of the view's stream.
+  Status set_view_activity(const std::string& view_uuid, const std::string& activity);
+  Result<WkfInfo> wkf();
 
   // ---- Mastership. ----
   Status set_master(const std::string& path, const std::string& branch, const std::string& replica);

@@ -4,7 +4,8 @@
 //
 // Every call but IsRavelleInstalled returns NAUTRIX_OK (0) on success; a failure prints its reason
 // through the message facility's error output (collected by a SUM_ImsgRedirector when one lives).
-// Ravelle is not installed with this product yet, so each of them fails.
+// Ravelle counts as installed while the store holds a project bound to it; the browser and the
+// new-record form are product windows of the user layer, answered with a record id or a headline.
 #pragma once
 
 #include "sum/sum.h"
@@ -14,6 +15,9 @@
 enum : int {
   NAUTRIX_OK = 0,
   NAUTRIX_E_NOT_INSTALLED = 2001,  // Ravelle is not installed, or is the wrong version
+  NAUTRIX_E_NOT_BOUND = 2002,      // the project or view is not bound to Ravelle
+  NAUTRIX_E_NO_RECORD = 2003,      // no such record, or it could not be made
+  NAUTRIX_E_CLOSED = 2004,         // the record is closed: no work can start on it
 };
 
 class NAUTRIX_EXPORT CNautrix_KA_GetInfo {
@@ -42,7 +46,8 @@ class NAUTRIX_EXPORT CNautrix_KA_RV_UI {
 
 class NAUTRIX_EXPORT CNautrix_KA_StartWork {
  public:
-  // Prepares the record for work in the view and gives the activity bound to it.
+  // Prepares the record for work in the view and gives the activity bound to it in the view's
+  // stream (made at the first start of work). The view's current activity is the caller's to set.
   static int PreambleFromUI(const SUM_RVEntityID& record, const SUM_String& comment, const SUM_View& view,
-                            int interactive, SUM_Activity& activity, int set_current);
+                            int interactive, SUM_Activity& activity, int flags);
 };

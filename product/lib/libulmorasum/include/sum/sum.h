@@ -5,9 +5,8 @@
 // prints an explanatory message through the message facility's error output (ks/imsg.h), which a
 // SUM_ImsgRedirector alive on the stack collects instead.
 //
-// This installation has no streams, projects, activities or records yet: every view is an ordinary
-// view (not attached to a WKF stream, not Ravelle-enabled), without a current activity, and the
-// other objects are null.
+// Streams, projects, activities and Ravelle records are the repository store's WKF model; a view
+// that is attached to no stream is an ordinary view, without a current activity.
 #pragma once
 
 #include <memory>
@@ -24,7 +23,10 @@ enum : int {
   SUM_E_NULL_OBJECT = 1003,  // the call was made on a null object
   SUM_E_NOT_WKF = 1004,      // the view is not attached to a WKF stream
   SUM_E_STORE = 1005,        // the repository store could not be read
+  SUM_E_INVALID = 1006,      // the store refused the change (an empty title, another stream's activity)
 };
+
+struct SumAccess;
 
 class SUM_EXPORT SUM_String {
  public:
@@ -122,6 +124,7 @@ class SUM_EXPORT SUM_VobObject {
   bool operator!=(const SUM_VobObject& other) const { return !(*this == other); }
 
  protected:
+  friend struct SumAccess;
   // What the object is, for messages ("activity", "view"...).
   virtual const char* kind_name() const { return "object"; }
   // SUM_E_NULL_OBJECT with its message when the object is null, else SUM_OK.
@@ -140,6 +143,7 @@ class SUM_EXPORT SUM_RVEntityID {
   bool operator!=(const SUM_RVEntityID& other) const { return m_id != other.m_id; }
 
  private:
+  friend struct SumAccess;
   std::string m_id;
 };
 class SUM_EXPORT SUM_RVEntityIDList : public SUM_List<SUM_RVEntityID> {};
@@ -192,6 +196,7 @@ class SUM_EXPORT SUM_View : public SUM_VobObject {
   const char* kind_name() const override { return "view"; }
 
  private:
+  friend struct SumAccess;
   std::string m_tag;
 };
 
