@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "OptionPages.h"
+#include "ActivityDialogs.h"
 #include "PBDialogs.h"
 #include "PBVDSccSrvr.h"
 #include "VDSccSrvr.h"
@@ -42,6 +43,57 @@ const vd_string_resource kStrings[] = {
      "version."},
     {IDS_RAVELLE_START_WORK_ERROR,
      "Setting \"%1\" as the current activity produced the following Ravelle error:"},
+    {IDS_MUST_SELECT_ACTIVITY, "You must select an activity."},
+    {IDS_SETACT_NO_VIEW_CONTEXT,
+     "Unable to set activity.\n\nCannot determine the view on which to operate.\n\nThis command must be run from a "
+     "view context,\nor a view tag must be specified on the command line."},
+    {IDS_SETACT_NO_VIEW, "Unable to set activity.\n"},
+    {IDS_SETACT_NOT_WKF, "Unable to set activity.\n\nThe '%s' view is not attached to a WKF stream."},
+    {IDS_SETACT_RV_UNKNOWN,
+     "Unable to set activity.\n\nAn error occurred trying to determine if this view is Ravelle enabled."},
+};
+
+const AFX_DLGITEM kSelectActivityItems[] = {
+    {IDC_STATIC, "static", "Select activity to record new versions.", 0},
+    {IDC_STATIC, "static", "&Activity:", 0},
+    {IDC_ACTIVITY_COMBO, "combo", "", CBS_DROPDOWNLIST | CBS_SORT},
+    {IDC_ACTIVITY_NEW, "button", "&New...", 0},
+    {IDC_ACTIVITY_BROWSE, "button", "&Browse...", 0},
+    {IDC_STATIC, "static", "", 0},
+    {IDOK, "button", "OK", 0},
+    {IDCANCEL, "button", "Cancel", 0},
+    {IDC_ACTIVITY_HELP, "button", "Help", 0},
+};
+const AFX_DLGITEM kActivityPageItems[] = {
+    {IDC_STATIC, "static", "&Activity:", 0},
+    {IDC_ACTIVITY_COMBO, "combo", "", CBS_DROPDOWNLIST | CBS_SORT},
+    {IDC_ACTIVITY_NEW, "button", "&New...", 0},
+    {IDC_ACTIVITY_BROWSE, "button", "&Browse...", 0},
+};
+const AFX_DLGITEM kNewActivityItems[] = {
+    {IDC_STATIC, "static", "Create activity to record new versions.", 0},
+    {IDC_STATIC, "static", "New &Activity:", 0},
+    {IDC_NEW_ACTIVITY_NAME, "edit", "", 0},
+    {IDOK, "button", "OK", 0},
+    {IDCANCEL, "button", "Cancel", 0},
+    {IDC_ACTIVITY_HELP, "button", "Help", 0},
+};
+const AFX_DLGITEM kSelectRVEntityItems[] = {
+    {IDC_STATIC, "static", "Select activity to record new versions.", 0},
+    {IDC_STATIC, "static", "&Activity:", 0},
+    {IDC_RV_RECORDS, "combo", "", CBS_DROPDOWNLIST},
+    {IDC_RV_NEW, "button", "&New", 0},
+    {IDC_RV_BROWSE, "button", "&Browse...", 0},
+    {IDC_STATIC, "static", "", 0},
+    {IDOK, "button", "OK", 0},
+    {IDCANCEL, "button", "Cancel", 0},
+    {IDC_ACTIVITY_HELP, "button", "Help", 0},
+};
+const AFX_DLGITEM kRVEntityPageItems[] = {
+    {IDC_STATIC, "static", "&Activity:", 0},
+    {IDC_RV_RECORDS, "combo", "", CBS_DROPDOWNLIST},
+    {IDC_RV_NEW, "button", "&New", 0},
+    {IDC_RV_BROWSE, "button", "&Browse...", 0},
 };
 
 const AFX_DLGITEM kPBOptionsItems[] = {
@@ -131,8 +183,18 @@ const AFX_DLGTEMPLATE kUncheckout = AFX_DIALOG_TEMPLATE("Vandrel - Advanced Undo
 const AFX_DLGTEMPLATE kGeneral = AFX_DIALOG_TEMPLATE("General", kGeneralItems);
 const AFX_DLGTEMPLATE kOperations = AFX_DIALOG_TEMPLATE("Operations", kOperationsItems);
 const AFX_DLGTEMPLATE kVsNetOperations = AFX_DIALOG_TEMPLATE("Operations", kVsNetOperationsItems);
+const AFX_DLGTEMPLATE kSelectActivity = AFX_DIALOG_TEMPLATE("Vandrel - Select Activity", kSelectActivityItems);
+const AFX_DLGTEMPLATE kActivityPage = AFX_DIALOG_TEMPLATE("Vandrel - Activity", kActivityPageItems);
+const AFX_DLGTEMPLATE kNewActivity = AFX_DIALOG_TEMPLATE("Vandrel - New Activity", kNewActivityItems);
+const AFX_DLGTEMPLATE kSelectRVEntity = AFX_DIALOG_TEMPLATE("Vandrel - Select Activity", kSelectRVEntityItems);
+const AFX_DLGTEMPLATE kRVEntityPage = AFX_DIALOG_TEMPLATE("Vandrel - Activity", kRVEntityPageItems);
 
 const vd_data_resource kDialogs[] = {
+    AFX_DIALOG_RESOURCE(IDD_SELECT_ACTIVITY, kSelectActivity),
+    AFX_DIALOG_RESOURCE(IDD_ACTIVITY_PAGE, kActivityPage),
+    AFX_DIALOG_RESOURCE(IDD_NEW_ACTIVITY, kNewActivity),
+    AFX_DIALOG_RESOURCE(IDD_SELECT_RV_ENTITY, kSelectRVEntity),
+    AFX_DIALOG_RESOURCE(IDD_RV_ENTITY_PAGE, kRVEntityPage),
     AFX_DIALOG_RESOURCE(IDD_PB_OPTIONS, kPBOptions),
     AFX_DIALOG_RESOURCE(IDD_PBL_PROMPT, kPBLPrompt),
     AFX_DIALOG_RESOURCE(IDD_PBL_PROMPT_APP, kPBLPromptApp),

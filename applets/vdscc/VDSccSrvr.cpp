@@ -488,28 +488,6 @@ unsigned OptionWord(unsigned defaultWord, LPVOID optionsIn) {
   return defaultWord;
 }
 
-// The host's OLE busy and not-responding dialogs stay off while Ravelle's preamble runs.
-class CMessageFilterQuiet {
- public:
-  explicit CMessageFilterQuiet(COleMessageFilter* filter) : m_Filter(filter) {
-    if (m_Filter) {
-      m_Filter->EnableBusyDialog(FALSE);
-      m_Filter->EnableNotRespondingDialog(FALSE);
-    }
-  }
-  ~CMessageFilterQuiet() {
-    if (m_Filter) {
-      m_Filter->EnableBusyDialog(TRUE);
-      m_Filter->EnableNotRespondingDialog(TRUE);
-    }
-  }
-  CMessageFilterQuiet(const CMessageFilterQuiet&) = delete;
-  CMessageFilterQuiet& operator=(const CMessageFilterQuiet&) = delete;
-
- private:
-  COleMessageFilter* m_Filter;
-};
-
 }  // namespace
 
 int CVDSccSrvr::CheckActivity(HWND hWnd) {

@@ -205,6 +205,42 @@ struct DialogRuntime;
 class ModalHost;
 }  // namespace afx
 
+// ---- Tooltips ----
+struct NMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+};
+#define TTN_NEEDTEXTA (0U - 520U)
+#define TTN_NEEDTEXTW (0U - 530U)
+#define TTF_IDISHWND 0x0001u
+struct TOOLTIPTEXTA {
+  NMHDR hdr;
+  LPSTR lpszText;
+  char szText[80];
+  HINSTANCE hinst;
+  UINT uFlags;
+  LPARAM lParam;
+};
+struct TOOLTIPTEXTW {
+  NMHDR hdr;
+  LPWSTR lpszText;
+  WCHAR szText[80];
+  HINSTANCE hinst;
+  UINT uFlags;
+  LPARAM lParam;
+};
+
+// The wait cursor from construction to Restore or destruction; nothing is drawn here.
+class CWaitCursor {
+ public:
+  CWaitCursor() {}
+  ~CWaitCursor() {}
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  void Restore() {}
+};
+
 // ---- Windows ----
 // A dialog, a page or a sheet while it is shown, or one control of it. Controls are the user
 // layer's ui::Control records; the operations on a control read and change that record.
@@ -257,6 +293,15 @@ class CWnd : public CCmdTarget {
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
   // A control's notification or a button press: LOWORD the id, HIWORD the code.
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  // A notification with a header (lParam: NMHDR*), such as a tooltip's request for its text;
+  // TRUE when handled, with the result in *pResult.
+  virtual BOOL OnNotify(WPARAM /*wParam*/, LPARAM /*lParam*/, LRESULT* /*pResult*/) { return FALSE; }
+  // While on, resting the pointer on a control asks the dialog for its tooltip (TTN_NEEDTEXTA).
+  BOOL EnableToolTips(BOOL bEnable = TRUE) {
+    m_bToolTips = bEnable;
+    return TRUE;
+  }
+  BOOL m_bToolTips = FALSE;
 
   // Framework internals, kept public for the framework's own classes.
   afx::DialogRuntime* m_pRuntime = nullptr;  // while a dialog or page is shown

@@ -124,6 +124,27 @@ class ModalHost : public ui::DialogSurface {
   bool select_page(int index) override;
   bool press(int button_id) override;
 
+  // The dialog is asked for the control's tooltip; a text it supplies is shown.
+  bool hover(int id) override {
+    ui::Control* c = usable(id);
+    if (!c) return false;
+    CWnd* w = window();
+    if (!w->m_bToolTips) return true;
+    HWND tip = win::create_window("tooltips_class32", frame_hwnd_, "");
+    TOOLTIPTEXTA request{};
+    request.hdr.hwndFrom = tip;
+    request.hdr.idFrom = static_cast<UINT_PTR>(id);
+    request.hdr.code = TTN_NEEDTEXTA;
+    LRESULT result = 1;
+    const BOOL supplied = w->OnNotify(static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&request), &result);
+    if (supplied) {
+      const char* text = request.lpszText ? request.lpszText : request.szText;
+      if (text && *text) ui::show_tooltip(text);
+    }
+    if (tip) DestroyWindow(tip);
+    return true;
+  }
+
  private:
   CWnd* window() const { return windows_[active_]; }
 

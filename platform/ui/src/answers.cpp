@@ -74,13 +74,14 @@ const char* step_name(Step::Kind kind) {
     case Step::Kind::SelectItem: return "select";
     case Step::Kind::SelectPage: return "page";
     case Step::Kind::Press: return "press";
+    case Step::Kind::Hover: return "hover";
   }
   return "";
 }
 
 std::optional<Step::Kind> step_kind(std::string_view name) {
   for (Step::Kind k : {Step::Kind::SetText, Step::Kind::SetCheck, Step::Kind::SelectItem, Step::Kind::SelectPage,
-                       Step::Kind::Press})
+                       Step::Kind::Press, Step::Kind::Hover})
     if (name == step_name(k)) return k;
   return std::nullopt;
 }

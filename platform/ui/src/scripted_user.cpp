@@ -33,6 +33,7 @@ std::string describe_step(const Step& s) {
     case Step::Kind::SelectItem: return "select item " + std::to_string(s.value) + " of " + std::to_string(s.control);
     case Step::Kind::SelectPage: return "select page " + std::to_string(s.value);
     case Step::Kind::Press: return "press " + std::to_string(s.control);
+    case Step::Kind::Hover: return "hover over " + std::to_string(s.control);
   }
   return "step";
 }
@@ -88,6 +89,7 @@ void run_steps(DialogSurface& surface, const std::vector<Step>& steps,
       case Step::Kind::SetText: done = surface.set_text(step.control, step.text); break;
       case Step::Kind::SetCheck: done = surface.set_check(step.control, step.value); break;
       case Step::Kind::SelectItem: done = surface.select_item(step.control, step.value); break;
+      case Step::Kind::Hover: done = surface.hover(step.control); break;
       case Step::Kind::SelectPage: done = surface.select_page(step.value); break;
       case Step::Kind::Press:
         if (!standard_button(step.control) && !has_control(surface.prompt(), step.control)) {

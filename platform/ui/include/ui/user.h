@@ -82,6 +82,8 @@ class DialogSurface {
   virtual bool select_page(int index) = 0;
   // Presses a button (IDOK, IDCANCEL or any button id). Returns true when that closed the prompt.
   virtual bool press(int button_id) = 0;
+  // Rests the pointer on a control; false when there is no such control.
+  virtual bool hover(int /*control_id*/) { return false; }
   virtual bool closed() const = 0;
 };
 
@@ -147,7 +149,7 @@ class DefaultUser : public User {
 // ---- The scripted user for tests. ----
 // A step inside a dialog-like prompt.
 struct Step {
-  enum class Kind { SetText, SetCheck, SelectItem, SelectPage, Press } kind;
+  enum class Kind { SetText, SetCheck, SelectItem, SelectPage, Press, Hover } kind;
   int control = 0;
   std::string text;
   int value = 0;
@@ -156,6 +158,8 @@ struct Step {
   static Step select(int id, int index) { return {Kind::SelectItem, id, {}, index}; }
   static Step page(int index) { return {Kind::SelectPage, 0, {}, index}; }
   static Step press(int id) { return {Kind::Press, id, {}, 0}; }
+  // Rests the pointer on a control: its tooltip, when it has one, is shown as a Tooltip prompt.
+  static Step hover(int id) { return {Kind::Hover, id, {}, 0}; }
 };
 
 struct Expectation {
