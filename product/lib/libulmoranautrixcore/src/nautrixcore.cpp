@@ -27,9 +27,11 @@ bool ravelle_installed(const vdstore::WkfInfo& model) {
 int bound_project(const SUM_Project& project, vdstore::WkfInfo& model, const vdstore::ProjectInfo*& found,
                   const char* operation) {
   found = nullptr;
-  SUM_ImsgRedirector quiet;  // a store that cannot be read means no Ravelle here
-  const bool read = SumAccess::wkf(model) == SUM_OK;
-  quiet.clear();
+  bool read;
+  {
+    SUM_ImsgRedirector quiet;  // a store that cannot be read means no Ravelle here
+    read = SumAccess::wkf(model) == SUM_OK;
+  }
   if (!read || !ravelle_installed(model)) return -1;
   found = model.project(SumAccess::uuid(project));
   if (found && found->ravelle) return NAUTRIX_OK;
@@ -144,13 +146,12 @@ int CNautrix_KA_StartWork::PreambleFromUI(const SUM_RVEntityID& record, const SU
   activity.set_null();
   const char* what = "start work on the Ravelle record";
   vdstore::WkfInfo model;
+  bool installed;
   {
-    SUM_ImsgRedirector quiet;
-    if (SumAccess::wkf(model) != SUM_OK || !ravelle_installed(model)) {
-      quiet.clear();
-      return not_installed(what);
-    }
+    SUM_ImsgRedirector quiet;  // a store that cannot be read means no Ravelle here
+    installed = SumAccess::wkf(model) == SUM_OK && ravelle_installed(model);
   }
+  if (!installed) return not_installed(what);
   const std::string id = SumAccess::id(record);
   const vdstore::RecordInfo* r = model.record(id);
   if (!r) {
