@@ -274,4 +274,191 @@ TEST_F(Activities, TheActivityPageSetsTheActivityAtApplyAndAFailingApplyKeepsThe
   EXPECT_EQ(CurrentTitle(), "Second");
 }
 
+// ---- Ravelle records ----
+
+class RavelleRecords : public Activities {
+ protected:
+  void SetUp() override {
+    Activities::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(store->make_view("rvdev").ok());
+    ASSERT_TRUE(store->make_project("rvproj", true, {"Defect", "Enhancement"}).ok());
+    ASSERT_TRUE(store->make_stream("rv_stream", "rvproj").ok());
+    ASSERT_TRUE(store->attach_view("rvdev", "rv_stream").ok());
+    bound = Record("Defect", "Crash on save");
+    other = Record("Defect", "Slow start");
+    Record("Defect", "Closed long ago", true);
+    ASSERT_EQ(SUM_View::construct_from_tag("rvdev", rvview), SUM_OK);
+  }
+  std::string Record(const std::string& type, const std::string& headline, bool closed = false) {
+    vdstore::Result<vdstore::RecordInfo> r = store->make_record("rvproj", type, headline, closed);
+    EXPECT_TRUE(r.ok()) << r.message();
+    return r.ok() ? r->id : "";
+  }
+  void BindCurrent() {
+    vdstore::MakeActivityOptions o;
+    o.record = bound;
+    SetCurrent("rvdev", MakeActivity("Crash on save (activity)", o, "rv_stream"));
+  }
+  std::string bound, other;
+  SUM_View rvview;
+};
+
+TEST_F(RavelleRecords, TheComboOpensOnTheBoundRecordAndItsFirstLoadAddsTheOtherOpenRecords) {
+  BindCurrent();
+  CSelectRVEntityDialog dialog;
+  dialog.m_View = rvview;
+  std::vector<std::string> before, after;
+  ui::Expectation e;
+  e.kind = ui::PromptKind::Dialog;
+  e.id = IDD_SELECT_RV_ENTITY;
+  e.during = [&](const ui::Prompt& p) {
+    before = p.pages[0].find(IDC_RV_RECORDS)->items;
+    dialog.m_Records.OnDropDown();
+    dialog.m_Records.OnDropDown();
+    after = p.pages[0].find(IDC_RV_RECORDS)->items;
+  };
+  // The tooltip shows the headline only.
+  e.steps = {Step::hover(IDC_RV_RECORDS), Step::select(IDC_RV_RECORDS, 1), Step::hover(IDC_RV_RECORDS),
+             Step::press(IDCANCEL)};
+  user->expect(e);
+  ExpectTooltip("Crash on save (activity)");
+  ExpectTooltip("Slow start");
+  dialog.DoModal();
+  EXPECT_EQ(before, std::vector<std::string>{bound + "   Crash on save (activity)"});
+  EXPECT_EQ(after, (std::vector<std::string>{bound + "   Crash on save (activity)", other + "   Slow start"}))
+      << "the bound record once, then the open records in Ravelle's order; the closed one is not available";
+  EXPECT_EQ(dialog.m_Records.m_Loaded, 1);
+}
+
+TEST_F(RavelleRecords, OkWithNoRecordChosenSaysString2058AndStaysOpen) {
+  CSelectRVEntityDialog dialog;
+  dialog.m_View = rvview;
+  user->expect_dialog(IDD_SELECT_RV_ENTITY, {Step::press(IDOK), Step::press(IDCANCEL)});
+  ExpectMessage("You must select an activity.", [](const ui::Prompt& p) {
+    EXPECT_EQ(p.style & 0xF0u, static_cast<unsigned>(MB_ICONEXCLAMATION));
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(CurrentTitle("rvdev"), "");
+}
+
+TEST_F(RavelleRecords, ThePageCreatesARecordFromTheNewMenuBrowsesAndStartsWorkOnTheSelection) {
+  BindCurrent();
+  CRVEntityPage page;
+  page.m_View = rvview;
+  CPropertySheet sheet("Options");
+  sheet.AddPage(&page);
+  ui::Expectation e;
+  e.kind = ui::PromptKind::PropertySheet;
+  e.steps = {Step::press(IDC_RV_NEW), Step::press(IDC_RV_BROWSE), Step::press(IDC_RV_NEW), Step::press(IDOK)};
+  user->expect(e);
+  ui::Expectation menu;
+  menu.kind = ui::PromptKind::PopupMenu;
+  menu.inspect = [](const ui::Prompt& p) {
+    EXPECT_EQ(p.items, (std::vector<std::string>{"Defect...", "Enhancement..."}));
+  };
+  menu.answer.button = 2;  // Enhancement
+  user->expect(menu);
+  ExpectProductWindow("New Enhancement", "Export to PDF");
+  ExpectProductWindow("Ravelle Record Browser", bound);  // already in the combo: only selected
+  ui::Expectation again = menu;
+  again.answer.button = 0;  // the menu dismissed: nothing made
+  user->expect(again);
+  ASSERT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(page.m_Records.m_ItemRecords.GetSize(), 2) << "the bound record and the created one";
+  EXPECT_EQ(CurrentTitle("rvdev"), "Crash on save (activity)") << "the browsed record was the one confirmed";
+  vdstore::Result<vdstore::WkfInfo> k = store->wkf();
+  ASSERT_TRUE(k.ok());
+  EXPECT_EQ(k->records.back().headline, "Export to PDF");
+  EXPECT_EQ(k->records.back().type, "Enhancement");
+}
+
+TEST_F(RavelleRecords, AFailingPreambleShowsRavellesMessagesAndLeavesTheViewAlone) {
+  const std::string closed = Record("Defect", "Closed meanwhile", true);
+  CSelectRVEntityDialog dialog;
+  dialog.m_View = rvview;
+  user->expect_dialog(IDD_SELECT_RV_ENTITY, {Step::press(IDC_RV_BROWSE), Step::press(IDOK), Step::press(IDCANCEL)});
+  ExpectProductWindow("Ravelle Record Browser", closed);
+  ExpectMessage("the record is closed");
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(CurrentTitle("rvdev"), "");
+}
+
+TEST_F(RavelleRecords, TheOleSwitchesArePutBackAsTheyWereAroundRavellesWindows) {
+  COleMessageFilter* filter = AfxOleGetMessageFilter();
+  ASSERT_NE(filter, nullptr);
+  filter->EnableBusyDialog(FALSE);
+  filter->EnableNotRespondingDialog(TRUE);
+  CSelectRVEntityDialog dialog;
+  dialog.m_View = rvview;
+  user->expect_dialog(IDD_SELECT_RV_ENTITY, {Step::press(IDC_RV_BROWSE), Step::press(IDCANCEL)});
+  ui::Expectation browser;
+  browser.kind = ui::PromptKind::ProductWindow;
+  browser.text = "Ravelle Record Browser";
+  browser.answer.button = IDCANCEL;
+  browser.inspect = [filter](const ui::Prompt&) {
+    EXPECT_FALSE(filter->IsBusyDialogEnabled());
+    EXPECT_FALSE(filter->IsNotRespondingDialogEnabled());
+  };
+  user->expect(browser);
+  dialog.DoModal();
+  EXPECT_FALSE(filter->IsBusyDialogEnabled()) << "off before, off after";
+  EXPECT_TRUE(filter->IsNotRespondingDialogEnabled());
+}
+
+TEST_F(RavelleRecords, AMenuCommandOutsideTheRecordTypesMakesNothing) {
+  CNewRVEntityButton button;
+  button.m_RecordTypes.append(SUM_String("Defect"));
+  EXPECT_FALSE(button.OnCommand(5, 0));
+  EXPECT_FALSE(button.OnCommand(2, 0));
+  EXPECT_EQ(user->shown().size(), 0u) << "no form was opened";
+}
+
+// ---- vdsccSetActivityOp ----
+
+struct SetActivityCase {
+  const char* name;
+  const char* tag;  // null: a null argument
+  const char* fault;
+  const char* message;
+};
+void PrintTo(const SetActivityCase& c, std::ostream* os) { *os << c.name; }
+
+class SetActivityOpRefuses : public Activities, public ::testing::WithParamInterface<SetActivityCase> {};
+
+TEST_P(SetActivityOpRefuses, WithItsOwnMessageAndZero) {
+  const SetActivityCase& c = GetParam();
+  if (*c.fault) win::set_fault(c.fault, true);
+  ExpectMessage(c.message);
+  std::string tag = c.tag ? c.tag : "";
+  EXPECT_EQ(vdsccSetActivityOp(c.tag ? tag.data() : nullptr), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetActivityOpRefuses,
+    ::testing::Values(
+        SetActivityCase{"NullOutsideAnyView", nullptr, "", "Cannot determine the view on which to operate."},
+        SetActivityCase{"EmptyOutsideAnyView", "", "", "This command must be run from a view context"},
+        SetActivityCase{"UnknownTag", "nosuch", "", "Unable to set activity.\n\nNo view has the tag \"nosuch\"."},
+        SetActivityCase{"NotAttached", "plain", "", "The 'plain' view is not attached to a WKF stream."},
+        SetActivityCase{"RavelleQuestionFails", "dev", "SUM_View::is_rv_enabled",
+                        "An error occurred trying to determine if this view is Ravelle enabled."}),
+    [](const ::testing::TestParamInfo<SetActivityCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Activities, SetActivityOpAnswersOneOnlyWhenTheUserConfirms) {
+  MakeActivity("Mine");
+  char tag[] = "dev";
+  user->expect_dialog(IDD_SELECT_ACTIVITY, {Step::press(IDCANCEL)});
+  EXPECT_EQ(vdsccSetActivityOp(tag), 0);
+  user->expect_dialog(IDD_SELECT_ACTIVITY, {Step::select(IDC_ACTIVITY_COMBO, 0), Step::press(IDOK)});
+  EXPECT_EQ(vdsccSetActivityOp(tag), 1);
+  EXPECT_EQ(CurrentTitle(), "Mine");
+}
+
+TEST_F(RavelleRecords, SetActivityOpOpensTheRecordDialogForARavelleView) {
+  char tag[] = "rvdev";
+  user->expect_dialog(IDD_SELECT_RV_ENTITY, {Step::press(IDCANCEL)});
+  EXPECT_EQ(vdsccSetActivityOp(tag), 0);
+}
+
 }  // namespace
