@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "ActivityDialogs.h"
 #include "OptionPages.h"
 #include "SccOptions.h"
 #include "VDSccSrvr.h"
@@ -65,10 +66,18 @@ class CCheckoutSheet {
     m_Owner.m_hWnd = hWnd;
     return hWnd ? &m_Owner : nullptr;
   }
-  // The activity selection adds its page here: the activity page for a view of a WKF stream,
-  // the Ravelle record page for a Ravelle-enabled one, each given a copy of m_View. Until it
-  // exists the sheet holds the check-out page alone.
+  // The activity page for a view of a WKF stream, the Ravelle record page for a Ravelle-enabled
+  // one, each given a copy of m_View.
   void AddActivityPage() {
+    if (m_Kind == ActivityPage::Activity) {
+      auto page = std::make_unique<CActivityPage>();
+      page->m_View = m_View;
+      m_ActivityPage = std::move(page);
+    } else if (m_Kind == ActivityPage::Ravelle) {
+      auto page = std::make_unique<CRVEntityPage>();
+      page->m_View = m_View;
+      m_ActivityPage = std::move(page);
+    }
     if (m_ActivityPage) m_Sheet.AddPage(m_ActivityPage.get());
   }
 

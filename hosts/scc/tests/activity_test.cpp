@@ -163,4 +163,45 @@ TEST_F(ActivityCheck, AddAsksOnceForTheActivityToo) {
   EXPECT_EQ(c.Add({"M:\\dev\\src\\dir\\new.c"}, "new"), SCC_E_NONSPECIFICERROR);
 }
 
+TEST_F(ActivityCheck, TheCheckoutSheetCarriesTheActivityPageWhichSetsTheActivityAtOk) {
+  SccClient& c = Open(scc_test::kViewDir);
+  ui::Expectation sheet;
+  sheet.kind = ui::PromptKind::PropertySheet;
+  sheet.steps = {Step::page(1), Step::select(1007, 0), Step::press(IDOK)};
+  sheet.inspect = [](const ui::Prompt& p) {
+    ASSERT_EQ(p.pages.size(), 2u);
+    EXPECT_EQ(p.pages[1].caption, "Vandrel - Activity");
+  };
+  user->expect(sheet);
+  LPVOID word = nullptr;
+  ASSERT_EQ(c.GetCommandOptions(SCC_COMMAND_CHECKOUT, &word), SCC_OK);
+  EXPECT_EQ(ViewActivity("dev"), "Fix the parser");
+}
+
+TEST_F(ActivityCheck, TheCheckoutSheetOfARavelleViewCarriesTheRecordPage) {
+  SccClient& c = Open(kRvDir);
+  ui::Expectation sheet;
+  sheet.kind = ui::PromptKind::PropertySheet;
+  sheet.steps = {Step::page(1), Step::select(1014, 0), Step::press(IDOK)};
+  sheet.inspect = [](const ui::Prompt& p) {
+    ASSERT_EQ(p.pages.size(), 2u);
+    EXPECT_EQ(p.pages[1].template_id, 24345);
+  };
+  user->expect(sheet);
+  LPVOID word = nullptr;
+  ASSERT_EQ(c.GetCommandOptions(SCC_COMMAND_CHECKOUT, &word), SCC_OK);
+  EXPECT_EQ(ViewActivity("rvdev"), "Crash on save");
+}
+
+TEST_F(ActivityCheck, RemoveAndRenameAskForTheActivityAndStopWhenCancelled) {
+  SccClient& c = Open(scc_test::kViewDir);
+  user->expect_dialog(129, {Step::press(IDCANCEL)});
+  EXPECT_EQ(c.Remove({kA}, "gone"), SCC_E_NONSPECIFICERROR);
+  user->expect_dialog(129, {Step::press(IDCANCEL)});
+  EXPECT_EQ(c.Rename(kA, "M:\\dev\\src\\dir\\z.c"), SCC_E_NONSPECIFICERROR);
+  vdstore::Result<vdstore::PathInfo> info = store->describe(kA);
+  ASSERT_TRUE(info.ok());
+  EXPECT_TRUE(info->element) << "nothing was removed or renamed";
+}
+
 }  // namespace
