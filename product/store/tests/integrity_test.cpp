@@ -109,6 +109,38 @@ TEST_F(IntegrityTest, DamagedCatalogIsRefusedWithItsLine) {
   EXPECT_NE(s.message().find("catalog line"), std::string::npos) << s.message();
 }
 
+TEST_F(IntegrityTest, TheWkfModelSurvivesOtherCatalogChangesAndADanglingReferenceIsRefused) {
+  ASSERT_TRUE(store->make_project("rvproj", true, {"Defect"}).ok());
+  ASSERT_TRUE(store->make_stream("rv_stream", "rvproj").ok());
+  ASSERT_TRUE(store->attach_view("dev", "rv_stream").ok());
+  vdstore::Result<vdstore::RecordInfo> record = store->make_record("rvproj", "Defect", "Crash on save");
+  ASSERT_TRUE(record.ok()) << record.message();
+  vdstore::MakeActivityOptions o;
+  o.record = record->id;
+  vdstore::Result<vdstore::ActivityInfo> a = store->make_activity("rv_stream", "Fix it", o);
+  ASSERT_TRUE(a.ok()) << a.message();
+  vdstore::Result<vdstore::ViewInfo> dev = store->find_view("dev");
+  ASSERT_TRUE(dev.ok());
+  ASSERT_OK(store->set_view_activity(dev->uuid, a->uuid));
+  EXPECT_EQ(store->make_activity("rv_stream", "").status().kind(), ErrorKind::Invalid) << "an empty title";
+
+  // Another view and a repository rewrite the catalog: the model stays whole.
+  ASSERT_TRUE(store->make_view("later").ok());
+  ASSERT_TRUE(store->make_vob("more").ok());
+  vdstore::Result<vdstore::WkfInfo> k = store->wkf();
+  ASSERT_TRUE(k.ok()) << k.message();
+  EXPECT_EQ(k->view_activity(dev->uuid), a->uuid);
+  ASSERT_NE(k->activity(a->name), nullptr);
+  EXPECT_EQ(k->activity(a->uuid)->record, record->id);
+  EXPECT_TRUE(k->project("rvproj")->ravelle);
+
+  damage(store_dir() + "/catalog", replace_lines("(activity \\S+ \\S+) \\S+", "$1 00000000-0000-4000-8000-000000000000"));
+  vdstore::Status s = store->wkf().status();
+  EXPECT_EQ(s.kind(), ErrorKind::Corrupt) << s.message();
+  EXPECT_NE(s.message().find("catalog line"), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("unknown stream"), std::string::npos) << s.message();
+}
+
 TEST_F(IntegrityTest, ChangedContentIsNeverServed) {
   ASSERT_OK(change(kDevFile, "alpha 2\n"));
   // The stored content of \main\2, changed behind the store's back.
