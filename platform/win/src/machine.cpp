@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,20 @@ std::string machine_root() {
     made = root;
   }
   return root;
+}
+
+std::string machine_root_problem() {
+  const char* value = std::getenv(kMachineRootVariable);
+  const std::string root = machine_root();
+  const std::string named = (value && *value) ? std::string(kMachineRootVariable) + " names " + root
+                                              : "the default machine root " + root;
+  struct stat st;
+  if (::stat(root.c_str(), &st) != 0) return named + ", which cannot be made: " + std::strerror(errno);
+  if (S_ISREG(st.st_mode)) return named + ", which is a regular file, not a folder";
+  if (!S_ISDIR(st.st_mode)) return named + ", which is not a folder";
+  if (::access((root + "/registry").c_str(), W_OK) != 0)
+    return named + ", whose registry folder cannot be written: " + std::strerror(errno);
+  return {};
 }
 
 std::string drive_folder(char letter) {

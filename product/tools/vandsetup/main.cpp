@@ -39,7 +39,45 @@ const char* kUsage =
     "  mkactivity <stream> <title> [-name <n>] [-owner <user>] [-obsolete] [-master <replica>] [-record <id>]\n"
     "  mkrecord <project> <type> <headline> [-closed]       a Ravelle record; prints its id\n"
     "  setactivity <view tag> <activity>                    the view's current activity (\"\": none)\n"
-    "  wkf                                                  lists the WKF model\n";
+    "  wkf                                                  lists the WKF model\n"
+    "  help\n";
+
+// What each command takes: its plain arguments and its options.
+struct Shape {
+  const char* command;
+  size_t arguments;
+  const char* names;  // of the arguments, for messages
+  std::vector<const char*> options;
+};
+
+const Shape kShapes[] = {
+    {"install", 0, "", {"-home", "-help-launcher"}},
+    {"mkvob", 1, "<tag>", {"-replicas", "-local", "-c"}},
+    {"mkview", 1, "<tag>", {"-dynamic", "-snapshot", "-vobs"}},  // -snapshot adds <folder>
+    {"add", 1, "<vob>\\<path>", {"-content", "-from", "-c", "-files", "-size"}},
+    {"checkout", 1, "<path>", {"-unreserved", "-nmaster", "-c"}},
+    {"checkin", 1, "<path>", {"-identical", "-keep", "-ptime", "-c"}},
+    {"uncheckout", 1, "<path>", {"-keep"}},
+    {"mkelem", 1, "<path>", {"-directory", "-c"}},
+    {"mkattype", 2, "<path in vob> <name>", {"-c"}},
+    {"mkattr", 3, "<path> <name> <value>", {"-rep", "-version"}},
+    {"setmaster", 3, "<path> <branch> <replica>", {}},
+    {"update", 1, "<path>", {}},
+    {"describe", 1, "<path>", {}},
+    {"mkproject", 1, "<name>", {"-ravelle", "-types"}},
+    {"mkstream", 2, "<name> <project>", {}},
+    {"attach", 2, "<view tag> <stream>", {}},
+    {"mkactivity", 2, "<stream> <title>", {"-name", "-owner", "-obsolete", "-master", "-record"}},
+    {"mkrecord", 3, "<project> <type> <headline>", {"-closed"}},
+    {"setactivity", 2, "<view tag> <activity>", {}},
+    {"wkf", 0, "", {}},
+};
+
+const Shape* find_shape(const std::string& command) {
+  for (const Shape& s : kShapes)
+    if (command == s.command) return &s;
+  return nullptr;
+}
 
 struct Args {
   std::vector<std::string> positional;
@@ -181,6 +219,43 @@ int usage() {
   return 2;
 }
 
+// What was wrong, then the usage.
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "vandsetup: %s\n", what.c_str());
+  return usage();
+}
+
+// The arguments against the command's shape; the reason when they do not fit.
+std::string misfit(const Shape& shape, const Args& a) {
+  for (const auto& o : a.options) {
+    bool known = false;
+    for (const char* name : shape.options) known = known || o.first == name;
+    if (!known) return std::string(shape.command) + ": unknown option " + o.first;
+  }
+  size_t wanted = shape.arguments;
+  std::string names = shape.names;
+  if (std::string(shape.command) == "mkview") {
+    if (a.has("-dynamic") == a.has("-snapshot")) return "mkview: give one of -dynamic and -snapshot";
+    if (a.has("-snapshot")) {
+      wanted = 2;
+      names = "<tag> <folder>";
+    }
+  }
+  if (a.positional.size() == wanted) return {};
+  return std::string(shape.command) + " takes " + std::to_string(wanted) +
+         (wanted == 1 ? " argument" : " arguments") + (names.empty() ? "" : " (" + names + ")") + ", not " +
+         std::to_string(a.positional.size());
+}
+
+// What a path that is no element is instead.
+std::string what_it_is(const vdstore::PathInfo& i) {
+  if (!i.in_view) return "it lies in no view";
+  if (i.view_root) return "it is the root folder of the view " + i.view.tag;
+  if (!i.exists) return "nothing is there";
+  if (i.view_private) return "it is a view-private file or folder";
+  return "it lies in the view " + i.view.tag + " but in none of its repositories";
+}
+
 int run(const std::string& command, const Args& a) {
   using namespace vdstore;
   if (command == "install") {
@@ -229,9 +304,13 @@ int run(const std::string& command, const Args& a) {
     std::string vob = path.substr(0, sep), rest = sep == std::string::npos ? "" : path.substr(sep + 1);
     std::vector<NewFile> files;
     if (a.has("-files")) {
-      long n = std::strtol(a.get("-files").c_str(), nullptr, 10);
-      long size = std::strtol(a.get("-size", "64").c_str(), nullptr, 10);
-      if (n <= 0 || size < 0) return usage();
+      char* end_n = nullptr;
+      char* end_size = nullptr;
+      const std::string n_text = a.get("-files"), size_text = a.get("-size", "64");
+      long n = std::strtol(n_text.c_str(), &end_n, 10);
+      long size = std::strtol(size_text.c_str(), &end_size, 10);
+      if (n <= 0 || *end_n) return usage_error("-files needs a number above 0, not \"" + n_text + "\"");
+      if (size < 0 || *end_size) return usage_error("-size needs a number of bytes, not \"" + size_text + "\"");
       for (long i = 1; i <= n; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "file%05ld.c", i);
@@ -240,7 +319,7 @@ int run(const std::string& command, const Args& a) {
         files.push_back({rest.empty() ? name : rest + "\\" + name, content});
       }
     } else {
-      if (rest.empty()) return usage();
+      if (rest.empty()) return usage_error("add needs a path inside the repository: <vob>\\<path>");
       std::string content = a.get("-content");
       if (a.has("-from") && !read_host(a.get("-from"), content)) {
         std::fprintf(stderr, "vandsetup: cannot read %s\n", a.get("-from").c_str());
@@ -286,6 +365,10 @@ int run(const std::string& command, const Args& a) {
     Result<PathInfo> r = store.describe(p[0]);
     if (!r) return report(r.status());
     const PathInfo& i = *r;
+    if (!i.element) {
+      std::fprintf(stderr, "vandsetup: %s is not an element: %s\n", p[0].c_str(), what_it_is(i).c_str());
+      return 1;
+    }
     std::printf("path %s\nin_view %d\nview %s\nview_root %d\nvob %s\nvob_root %d\nelement %d\nview_private %d\n"
                 "version %s\nchecked_out %d\nreserved %d\nhijacked %d\n",
                 i.path.c_str(), i.in_view, i.view.tag.c_str(), i.view_root, i.vob.tag.c_str(), i.vob_root, i.element,
@@ -346,8 +429,20 @@ int run(const std::string& command, const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
+  if (argc < 2) return usage_error("no command given");
+  const std::string command = argv[1];
+  if (command == "help" || command == "--help" || command == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const Shape* shape = find_shape(command);
+  if (!shape) return usage_error("unknown command: " + command);
   Args args;
-  if (!parse(argc, argv, args)) return 2;
-  return run(argv[1], args);
+  if (!parse(argc, argv, args)) return usage();
+  if (const std::string why = misfit(*shape, args); !why.empty()) return usage_error(why);
+  if (const std::string problem = win::machine_root_problem(); !problem.empty()) {
+    std::fprintf(stderr, "vandsetup: %s\n", problem.c_str());
+    return 1;
+  }
+  return run(command, args);
 }

@@ -2,12 +2,14 @@
 // libulmoracmdsyn runs in process. Listings go to standard output as the engine prints them;
 // errors go to standard error, each line prefixed with "vandtool: ".
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "cmdsyn/cmdsyn.h"
 #include "ks/imsg.h"
 #include "ks/ks.h"
 #include "ks/stg.h"
+#include "win/machine.h"
 
 namespace {
 
@@ -52,6 +54,10 @@ class Area {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::string problem = win::machine_root_problem(); !problem.empty()) {
+    std::fprintf(stderr, "vandtool: Error: %s\n", problem.c_str());
+    return 1;
+  }
   ks_system_init();
   imsg_set_app_name("vandtool");
   // The error kinds keep the console's prefixed form; normal output is the listing as printed.

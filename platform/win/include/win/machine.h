@@ -21,6 +21,9 @@ inline constexpr const char* kMachineRootVariable = "VD_MACHINE_ROOT";
 std::string machine_root();
 // The per-user default root, whether or not it is in use.
 std::string default_machine_root();
+// Why the machine root cannot be used (it names something that is not a folder, or it cannot be
+// made), for a program to report before it starts; empty when it can be used.
+std::string machine_root_problem();
 // Host folder that plays a drive ('C', 'M', ...); 'Z' is the host's "/".
 std::string drive_folder(char letter);
 // Host folder of the registry hive files.
