@@ -9,7 +9,10 @@ vandsetup add "$scc_vob\\app\\util.c" -content 'int util(void) { return 1; }' >/
 vandsetup mkview -dynamic scc_dyn >/dev/null
 vandsetup mkview -snapshot scc_snap 'C:\scc_snap' >/dev/null
 vandsetup update 'C:\scc_snap' >/dev/null
-echo "The SCC host initialises, opens and closes both projects and uninitialises (DebugTrace 1: trace lines to the IDE):"
+echo "The SCC host initialises, opens and closes both projects and uninitialises (DebugTrace 1: trace lines to the IDE)."
+echo "Each result is a number with its name (0 SCC_OK: done). The capability word names what the provider offers"
+echo "the IDE: remove, rename, diff, history, comments on each operation, text output to the IDE's window,"
+echo "several projects open at once (SCC_CAP_REENTRANT), and so on:"
 sccide --lib "$build/lib/libvdscc.so" --caller "Microsoft Visual Basic" --scripted \
   version trace 1 init \
   open "M:\\scc_dyn\\$scc_vob\\app" close \
@@ -34,7 +37,9 @@ sccide --lib "$build/lib/libvdscc.so" --caller "Microsoft Visual Studio" --scrip
 echo "The view's folder now holds:"
 ls "$scc_app_dir"
 vandtool lshistory "M:\\scc_dyn\\$scc_vob\\app\\added.c"
-echo "The host asks the status of the files, compares util.c quietly, renames it and removes added.c; the project folder gets new versions:"
+echo "The host asks the status of the files, compares util.c quietly, renames it and removes added.c; the project folder gets new versions."
+echo "A status word is a set of flags: 0x1 SCC_STATUS_CONTROLLED is a file under version control, checked in;"
+echo "0x2 SCC_STATUS_CHECKEDOUT is added while it is checked out here; 0x0 is a file not under version control:"
 printf 'int util(void) { return 3; }\n' >"$scc_app_dir/util.c.new"
 sccide --lib "$build/lib/libvdscc.so" --caller "Microsoft Visual Studio" --scripted \
   init open "M:\\scc_dyn\\$scc_vob\\app" \

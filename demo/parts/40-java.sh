@@ -8,7 +8,7 @@ vandsetup add "$java_vob\\src\\Main.java" -content 'class Main {}' >/dev/null
 vandsetup add "$java_vob\\src\\Util.java" -content 'class Util {}' >/dev/null
 vandsetup mkview -dynamic java_view >/dev/null
 vandsetup checkout "M:\\java_view\\$java_vob\\src\\Util.java" -c "demo edit" >/dev/null
-echo "Status from Java (1 checked in, 4 checked out; a path outside every view throws):"
+echo "Status from Java, each code with what it means (a path outside every view throws):"
 "${JAVA:-java}" -Dfile.encoding=UTF-8 -Djava.library.path="$build/lib" \
   -cp "$build/lib/vdf4j.jar:$build/lib/vdf4j-demo.jar" StatusQuery \
   "M:\\java_view\\$java_vob\\src\\Main.java" \
