@@ -1,6 +1,7 @@
 #include "testsupport/programs.h"
 
 #include <fcntl.h>
+#include <atomic>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +59,8 @@ namespace {
 
 ProgramResult run_captured(const std::string& name, const std::vector<std::string>& args,
                            const std::string& host_cwd, const std::string* input) {
-  static int serial = 0;
+  // Threads of one test start programs at once; each needs its own scratch folder.
+  static std::atomic<int> serial{0};
   const std::string folder = machine_root().scratch("program-" + std::to_string(++serial));
   std::string in_path;
   if (input) {
