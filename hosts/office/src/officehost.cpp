@@ -103,24 +103,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const office::App app = *office::app_from_text(argv[1]);
-  std::deque<std::string> answers;
-  std::vector<std::string> commands;
-  bool scripted = false;
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--answer" && i + 1 < argc) {
-      answers.push_back(argv[++i]);
-      scripted = true;
-    } else if (a == "--scripted") {
-      scripted = true;
-    } else {
-      commands.push_back(a);
-    }
-  }
-  if (scripted)
-    ui::set_user(std::make_shared<ui::AnswerUser>(std::move(answers)));
-  else
-    ui::use_console_user();
+  const std::vector<std::string> commands = hostsupport::take_user_options(argc, argv, 2);
 
   com::ScopedInit com_init;
   int failures = 0;

@@ -141,24 +141,7 @@ int main(int argc, char** argv) {
                          "       vbide register|unregister <library>\n       vbide addin <progid>\n%s", kHelp);
     return 2;
   }
-  std::deque<std::string> answers;
-  std::vector<std::string> commands;
-  bool scripted = false;
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--answer" && i + 1 < argc) {
-      answers.push_back(argv[++i]);
-      scripted = true;
-    } else if (a == "--scripted") {
-      scripted = true;
-    } else {
-      commands.push_back(a);
-    }
-  }
-  if (scripted)
-    ui::set_user(std::make_shared<ui::AnswerUser>(std::move(answers)));
-  else
-    ui::set_user(std::make_shared<ui::ConsoleUser>());
+  const std::vector<std::string> commands = hostsupport::take_user_options(argc, argv, 2);
 
   com::ScopedInit com_init;
   int failures = 0;
