@@ -149,7 +149,11 @@ std::string current_user() {
   return "unknown";
 }
 
-ViewInfo view_info(const ViewData& v) { return {v.tag, v.uuid, v.kind, v.root, v.branch, v.vobs}; }
+ViewInfo view_info(const ViewData& v) {
+  ViewInfo info{v.tag, v.uuid, v.kind, v.root, v.branch, v.vobs, {}};
+  for (const auto& [_, w] : v.whiteouts) info.whiteouts.push_back(w);
+  return info;
+}
 VobInfo vob_info(const VobData& v) { return {v.tag, v.uuid, v.replicated, v.local_replica, v.replicas}; }
 
 std::string free_keep_name(const std::string& host) {
@@ -174,6 +178,7 @@ Status need_element(const Located& l) {
     return fail(ErrorKind::NotInView, l.full + " is in no repository of view " + l.view->tag);
   }
   if (!l.element) return fail(ErrorKind::NotElement, l.full + " is not a version-controlled element");
+  if (l.whited_out) return fail(ErrorKind::NotFound, l.full + " is whited out in view " + l.view->tag);
   return {};
 }
 

@@ -99,8 +99,9 @@ struct ViewData {
   std::vector<std::string> vobs;
   std::string user;
   int64_t time = 0;
-  // Names hidden from the view, folded view-relative paths: never written into its folder.
-  std::set<std::string> whiteouts;
+  // Names hidden from the view (white-outs), by folded view-relative path, each as spelled:
+  // never written into its folder nor found in it until the white-out is undone.
+  std::map<std::string, std::string> whiteouts;
 };
 
 struct VobRef {
@@ -157,6 +158,7 @@ struct Located {
   uint64_t parent = 0;  // the parent directory element, when the parent is one
   std::string view_rel;
   std::string host;
+  bool whited_out = false;  // the path or a folder above it is hidden from the view
 };
 
 enum class RefreshMode {
@@ -210,6 +212,7 @@ struct Store::Impl {
   // Brings `view`'s folder up to the repository's last commit when a process died before it did;
   // `committed`: the caller has just committed one change whose paths are `scope`.
   Status catch_up(const ViewData& view, VobData& vob, const std::vector<std::string>& scope, bool committed);
+  Status set_white_out(const std::string& path, bool hide);
   // Set while a change is made: locate() then brings the view it finds up to date.
   bool changing = false;
 };

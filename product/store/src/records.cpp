@@ -246,7 +246,7 @@ std::string serialize_catalog(const Catalog& c) {
     Line(out, "view") << v.tag << v.uuid << (v.kind == ViewKind::Snapshot ? "snapshot" : "dynamic") << v.root
                       << v.branch << v.user << v.time;
     for (const auto& t : v.vobs) Line(out, "viewvob") << v.uuid << t;
-    for (const auto& w : v.whiteouts) Line(out, "whiteout") << v.uuid << w;
+    for (const auto& [_, w] : v.whiteouts) Line(out, "whiteout") << v.uuid << w;
   }
   const WkfInfo& k = c.wkf;
   for (const auto& p : k.projects) {
@@ -307,7 +307,7 @@ Status parse_catalog(const std::string& host, const std::string& text, Catalog& 
       ViewData* v = view_of(f[1]);
       if (!v) return "unknown view";
       if (!valid_rel(f[2])) return "bad path";
-      v->whiteouts.insert(win::fold_case(f[2]));
+      if (!v->whiteouts.emplace(win::fold_case(f[2]), f[2]).second) return "path twice";
     } else if (std::string why = parse_wkf_record(c, f); why != "unknown") {
       return why;
     } else {

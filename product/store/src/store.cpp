@@ -262,6 +262,7 @@ Result<PathInfo> Store::describe(const std::string& path) {
     info.vob_root = l.vob_root;
     info.view_relative = l.view_rel;
     info.vob_relative = join(l.names);
+    info.whited_out = l.whited_out;
     if (!l.element) {
       info.view_private = info.exists;
       return info;

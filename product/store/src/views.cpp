@@ -436,6 +436,12 @@ Result<Located> Store::Impl::locate(const std::string& path) {
   }
   l.element = found ? cur : 0;
   l.view_rel = l.vob->tag + (l.names.empty() ? "" : "\\" + join(l.names));
+  if (!l.view->whiteouts.empty()) {
+    const std::string key = win::fold_case(l.view_rel);
+    for (size_t at = key.find('\\'); at != std::string::npos && !l.whited_out; at = key.find('\\', at + 1))
+      l.whited_out = l.view->whiteouts.count(key.substr(0, at)) != 0;
+    l.whited_out = l.whited_out || l.view->whiteouts.count(key) != 0;
+  }
   // Best effort: what cannot be repaired here is reported by the operation's own rewrite.
   if (changing) (void)catch_up(*l.view, *l.vob, {}, false);
   return l;
@@ -493,6 +499,53 @@ Status Store::Impl::refresh_after(VobData& vob, const ViewData* acting, const st
   if (!first.ok())
     return fail(first.kind(), "the change was made, but a view could not be brought up to date: " + first.message());
   return {};
+}
+
+Status Store::Impl::set_white_out(const std::string& path, bool hide) {
+  Result<Located> lr = locate(path);
+  if (!lr) return lr.status();
+  const Located& l = *lr;
+  if (!l.vob || l.vob_root)
+    return fail(ErrorKind::NotElement, l.full + " is not an element of a repository of view " + l.view->tag);
+  const std::string key = win::fold_case(l.view_rel);
+  auto found = std::find_if(catalog.data.views.begin(), catalog.data.views.end(),
+                            [&](const ViewData& v) { return v.uuid == l.view->uuid; });
+  if (found == catalog.data.views.end()) return fail(ErrorKind::NotFound, "no view holds " + l.full);
+  ViewData& view = *found;
+  const bool hidden = view.whiteouts.count(key) != 0;
+  if (hide && !hidden) {
+    if (l.whited_out) return fail(ErrorKind::NotFound, l.full + " is in a folder whited out in view " + view.tag);
+    if (!l.element) return fail(ErrorKind::NotElement, l.full + " is not a version-controlled element");
+    if (checkout_of(*l.vob, l.element, view.uuid))
+      return fail(ErrorKind::Invalid, l.full + " is checked out in view " + view.tag + " and cannot be whited out");
+    view.whiteouts.emplace(key, l.view_rel);
+  } else if (!hide && !hidden) {
+    return fail(ErrorKind::NotFound, l.full + " is not whited out in view " + view.tag);
+  } else if (!hide) {
+    view.whiteouts.erase(key);
+  }
+  // Hidden again: the folder is only brought in line, in case a process died before it was.
+  if (hide != hidden) {
+    Status s = commit_catalog();
+    if (!s) {
+      catalog.valid = false;
+      return s;
+    }
+  }
+  Status s = refresh_view(view, {l.view_rel}, nullptr, RefreshMode::Change);
+  if (!s) return fail(s.kind(), std::string(hide ? "whited out" : "no longer whited out") + ", but the view's folder "
+                                    "could not be brought up to date: " + s.message());
+  return {};
+}
+
+Status Store::white_out(const std::string& path) {
+  Impl& impl = *impl_;
+  return with_store(impl, true, [&] { return impl.set_white_out(path, true); });
+}
+
+Status Store::unwhite_out(const std::string& path) {
+  Impl& impl = *impl_;
+  return with_store(impl, true, [&] { return impl.set_white_out(path, false); });
 }
 
 }  // namespace vdstore

@@ -2,6 +2,7 @@
 //   vdstore_worker cycle <path> <count> <tag>   check out, change and check in <count> times
 //   vdstore_worker checkin <path> <content>     one check-out, change and check-in
 //   vdstore_worker update <path> <count>        updates the snapshot view at <path> <count> times
+//   vdstore_worker whiteout|unwhiteout <path>   hides the name from its view, or brings it back
 // VDSTORE_STOP_AT names a fault point at which the process kills itself.
 #include <signal.h>
 #include <unistd.h>
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
       if (!r) return fail(r.message());
     }
     return 0;
+  }
+  if ((mode == "whiteout" || mode == "unwhiteout") && argc == 3) {
+    vdstore::Status s = mode == "whiteout" ? store->white_out(argv[2]) : store->unwhite_out(argv[2]);
+    return s ? 0 : fail(s.message());
   }
   return fail("bad arguments");
 }

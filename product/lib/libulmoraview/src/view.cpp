@@ -46,50 +46,9 @@ int not_in_view(const std::string& path) {
 
 std::string storage_folder(const vdstore::Store& s) { return s.home() + "\\" + vdstore::kStoreFolder; }
 
-// ---- Names hidden in a view. ----
+// ---- Names hidden in a view: the store's white-outs. ----
 
-std::string whiteout_key(const std::string& view_uuid) {
-  return std::string(vdstore::kProductKey) + "\\WhiteOuts\\" + view_uuid;
-}
-
-class Key {
- public:
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  PHKEY out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-bool is_hidden(const vdstore::PathInfo& info) {
-  Key key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, whiteout_key(info.view.uuid).c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
-    return false;
-  return RegQueryValueExA(key.get(), win::fold_case(info.view_relative).c_str(), nullptr, nullptr, nullptr, nullptr) ==
-         ERROR_SUCCESS;
-}
-
-// The hidden names of a view (as the store spells them below the view root).
-std::vector<std::string> hidden_names(const std::string& view_uuid) {
-  std::vector<std::string> names;
-  Key key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, whiteout_key(view_uuid).c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
-    return names;
-  for (DWORD i = 0;; ++i) {
-    char name[VIEW_PNAME_SIZE];
-    char data[VIEW_PNAME_SIZE];
-    DWORD name_chars = sizeof name, data_bytes = sizeof data, type = 0;
-    const LSTATUS rc = RegEnumValueA(key.get(), i, name, &name_chars, nullptr, &type,
-                                     reinterpret_cast<BYTE*>(data), &data_bytes);
-    if (rc == ERROR_NO_MORE_ITEMS) break;
-    if (rc != ERROR_SUCCESS || type != REG_SZ) continue;
-    names.emplace_back(data, strnlen(data, data_bytes));
-  }
-  return names;
-}
+bool is_hidden(const vdstore::PathInfo& info) { return info.whited_out; }
 
 // ---- Directory-entry records. ----
 
@@ -168,7 +127,7 @@ std::vector<std::string> folder_names(const Described& dir) {
     FindClose(h);
   }
   const std::string prefix = win::fold_case(dir.info.view_relative) + "\\";
-  for (const auto& rel : hidden_names(dir.info.view.uuid)) {
+  for (const auto& rel : dir.info.view.whiteouts) {
     const std::string folded = win::fold_case(rel);
     if (folded.size() > prefix.size() && folded.compare(0, prefix.size(), prefix) == 0 &&
         folded.find('\\', prefix.size()) == std::string::npos) {
@@ -399,33 +358,13 @@ int view_white_out(view_handle_t* view, const view_fhandle_t* dir, const char* l
     vdstore::Result<Described> d = ulmoratbs::describe(path, false);
     if (!d) return fail_store(d.status());
     if (d->info.view.uuid != view->info.uuid) return not_in_view(path);
-    const bool hidden = d->state == PathState::Missing && d->info.element && is_hidden(d->info);
-    if (hidden) return 0;
-    if (d->state != PathState::CheckedInFile)
+    vdstore::Result<vdstore::Store> s = ulmoratbs::store();
+    if (!s) return fail_store(s.status());
+    // Hidden already: the store only brings the folder in line.
+    if (!d->info.whited_out && d->state != PathState::CheckedInFile)
       return fail(ERROR_ACCESS_DENIED, "only a checked-in file can be hidden; \"%s\" is %s", path.c_str(),
                   d->row->meaning);
-    const std::string key_path = whiteout_key(view->info.uuid);
-    {
-      Key key;
-      LSTATUS rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                   KEY_ALL_ACCESS, nullptr, key.out(), nullptr);
-      const std::string& rel = d->info.view_relative;
-      if (rc == ERROR_SUCCESS)
-        rc = RegSetValueExA(key.get(), win::fold_case(rel).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(rel.c_str()),
-                            static_cast<DWORD>(rel.size() + 1));
-      if (rc != ERROR_SUCCESS)
-        return fail(static_cast<int>(rc), "cannot record the hidden name \"%s\" of view %s", path.c_str(),
-                    view->info.tag.c_str());
-    }
-    // The content stays in the repository; unhiding writes the file again.
-    const std::string host = win::to_host_path(d->info.path);
-    if (host.empty() || ::unlink(host.c_str()) != 0) {
-      const int err = host.empty() ? ERROR_PATH_NOT_FOUND : static_cast<int>(win::error_from_errno(errno));
-      Key key;
-      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_ALL_ACCESS, key.out()) == ERROR_SUCCESS)
-        RegDeleteValueA(key.get(), win::fold_case(d->info.view_relative).c_str());
-      return fail(err, "cannot hide \"%s\"", path.c_str());
-    }
+    if (vdstore::Status st = s->white_out(path); !st) return fail_store(st);
     return 0;
   });
 }
@@ -443,13 +382,7 @@ int view_unwhite_out(view_handle_t* view, const view_fhandle_t* dir, const char*
     if (info->view.uuid != view->info.uuid) return not_in_view(path);
     if (!info->element || !is_hidden(*info))
       return fail(ERROR_FILE_NOT_FOUND, "\"%s\" is not hidden in view %s", path.c_str(), view->info.tag.c_str());
-    vdstore::Result<vdstore::UpdateReport> up = s->update(path);
-    if (!up) return fail_store(up.status());
-    Key key;
-    LSTATUS rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, whiteout_key(view->info.uuid).c_str(), 0, KEY_ALL_ACCESS, key.out());
-    if (rc == ERROR_SUCCESS) rc = RegDeleteValueA(key.get(), win::fold_case(info->view_relative).c_str());
-    if (rc != ERROR_SUCCESS)
-      return fail(static_cast<int>(rc), "\"%s\" is back, but its hidden-name record could not be removed", path.c_str());
+    if (vdstore::Status st = s->unwhite_out(path); !st) return fail_store(st);
     return 0;
   });
 }

@@ -48,6 +48,7 @@ struct ViewInfo {
   std::string root;                        // M:\<tag>, or the snapshot folder
   std::string branch = kMainBranch;        // the branch whose LATEST the view selects
   std::vector<std::string> vobs;           // repository tags it sees; empty: all of them
+  std::vector<std::string> whiteouts;      // names hidden from it, below its root ("src\a.c")
 };
 
 struct VersionInfo {
@@ -105,6 +106,7 @@ struct PathInfo {
   bool nonmastered = false;
   bool hijacked = false;  // snapshot views: the loaded copy was changed without a check-out
   bool loaded = false;    // snapshot views: a copy of the element is loaded
+  bool whited_out = false;  // hidden from the view, itself or a folder above it (the element stays)
 };
 
 struct History {
@@ -255,6 +257,13 @@ class Store {
   // Loads the versions the view selects below `path` (the view root: all) into a snapshot view;
   // hijacked copies are kept. In a dynamic view it puts back what is missing from its folder.
   Result<UpdateReport> update(const std::string& path);
+  // Hides an element's name from its view, for every process, until unwhite_out: it leaves the
+  // view's folder (a copy changed by hand stays, as a view-private file), and no rewrite, repair
+  // or update writes it back. A checked-out element cannot be hidden; hiding a hidden name again
+  // does nothing more.
+  Status white_out(const std::string& path);
+  // Brings a hidden name back at the version the view selects now; NotFound when it is not hidden.
+  Status unwhite_out(const std::string& path);
 
   // ---- Attributes. ----
   Status make_attribute_type(const std::string& path_in_vob, const std::string& name,

@@ -98,8 +98,8 @@ int view_readdir_ext(view_handle_t* view, const view_fhandle_t* dir, uint64_t co
                      size_t size, uint64_t* next_cookie, size_t* bytes, int* eof, void* buffer);
 
 // Hides a checked-in file of a dynamic view: the name disappears from the view's folder until
-// view_unwhite_out (flags 0). The hidden names of a view are kept in HKEY_LOCAL_MACHINE
-// "<product key>\WhiteOuts\<view uuid>".
+// view_unwhite_out (flags 0), for every process: the store keeps the view's hidden names, and no
+// rewrite of the folder (another process's check-in included) brings one back.
 int view_white_out(view_handle_t* view, const view_fhandle_t* dir, const char* leaf, int flags);
 // Brings a hidden name back; ERROR_FILE_NOT_FOUND when it is not hidden.
 int view_unwhite_out(view_handle_t* view, const view_fhandle_t* dir, const char* leaf);
