@@ -370,9 +370,10 @@ int run(const std::string& command, const Args& a) {
       return 1;
     }
     std::printf("path %s\nin_view %d\nview %s\nview_root %d\nvob %s\nvob_root %d\nelement %d\nview_private %d\n"
-                "version %s\nchecked_out %d\nreserved %d\nhijacked %d\n",
+                "version %s\nchecked_out %d\nreserved %d\nhijacked %d\nwhited_out %d\n",
                 i.path.c_str(), i.in_view, i.view.tag.c_str(), i.view_root, i.vob.tag.c_str(), i.vob_root, i.element,
-                i.view_private, i.element ? i.version.text().c_str() : "", i.checked_out, i.reserved, i.hijacked);
+                i.view_private, i.element ? i.version.text().c_str() : "", i.checked_out, i.reserved, i.hijacked,
+                i.whited_out);
     return 0;
   }
   if (command == "mkproject" && need(1)) {
