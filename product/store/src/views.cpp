@@ -501,6 +501,19 @@ Status Store::Impl::refresh_after(VobData& vob, const ViewData* acting, const st
   return {};
 }
 
+namespace {
+// The view has a check-out at or below this element, as it selects the folders.
+bool holds_checkout(const VobData& vob, const ViewData& view, uint64_t id, int depth = 0) {
+  if (checkout_of(vob, id, view.uuid)) return true;
+  auto it = vob.elements.find(id);
+  if (it == vob.elements.end() || depth > 256) return false;
+  if (const Entries* es = selected_entries(vob, it->second, view))
+    for (const auto& [_, child] : *es)
+      if (holds_checkout(vob, view, child, depth + 1)) return true;
+  return false;
+}
+}  // namespace
+
 Status Store::Impl::set_white_out(const std::string& path, bool hide) {
   Result<Located> lr = locate(path);
   if (!lr) return lr.status();
@@ -516,8 +529,8 @@ Status Store::Impl::set_white_out(const std::string& path, bool hide) {
   if (hide && !hidden) {
     if (l.whited_out) return fail(ErrorKind::NotFound, l.full + " is in a folder whited out in view " + view.tag);
     if (!l.element) return fail(ErrorKind::NotElement, l.full + " is not a version-controlled element");
-    if (checkout_of(*l.vob, l.element, view.uuid))
-      return fail(ErrorKind::Invalid, l.full + " is checked out in view " + view.tag + " and cannot be whited out");
+    if (holds_checkout(*l.vob, view, l.element))
+      return fail(ErrorKind::Invalid, l.full + " is or holds a check-out of view " + view.tag + " and cannot be whited out");
     view.whiteouts.emplace(key, l.view_rel);
   } else if (!hide && !hidden) {
     return fail(ErrorKind::NotFound, l.full + " is not whited out in view " + view.tag);

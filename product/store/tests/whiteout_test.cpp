@@ -100,6 +100,7 @@ TEST_F(WhiteOutTest, WhatCannotBeWhitedOutOrUndoneIsRefusedAndChangesNothing) {
       {"M:\\dev\\src\\dir\\private.txt", false, ErrorKind::NotElement},
       {"M:\\dev\\src\\dir\\missing.c", false, ErrorKind::NotElement},
       {"M:\\dev\\src\\dir\\b.c", false, ErrorKind::Invalid},  // checked out: its edits stay
+      {"M:\\dev\\src\\dir", false, ErrorKind::Invalid},       // holds that check-out
       {"M:\\dev\\src\\..\\..\\outside", false, ErrorKind::NotInView},
       {"C:\\elsewhere\\a.c", false, ErrorKind::NotInView},
       {"M:\\dev\\src\\dir\\a.c", true, ErrorKind::NotFound},  // never whited out

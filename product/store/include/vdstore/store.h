@@ -259,8 +259,8 @@ class Store {
   Result<UpdateReport> update(const std::string& path);
   // Hides an element's name from its view, for every process, until unwhite_out: it leaves the
   // view's folder (a copy changed by hand stays, as a view-private file), and no rewrite, repair
-  // or update writes it back. A checked-out element cannot be hidden; hiding a hidden name again
-  // does nothing more.
+  // or update writes it back. An element that is or holds a check-out of the view cannot be
+  // hidden; hiding a hidden name again does nothing more.
   Status white_out(const std::string& path);
   // Brings a hidden name back at the version the view selects now; NotFound when it is not hidden.
   Status unwhite_out(const std::string& path);
