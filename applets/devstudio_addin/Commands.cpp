@@ -9,6 +9,7 @@
 #include "tbs/tbs.h"
 #include "ui/winui.h"
 #include "view/view.h"
+#include "vob/vob.h"
 #include "win/machine.h"
 #include "win/winproc.h"
 #include "win/winreg.h"
@@ -195,13 +196,15 @@ CString CCommands::GetStreamSelector(const CString& project) {
   char tag[1024];
   tbs_uuid_t uuid{};
   int snapshot = 0;
-  SUM_View view;
-  // The repositories here hold no WKF streams yet: a view's stream cannot be found, which the
-  // user hears as message 27.
   if (view_get_view_info(project, 1, tag, sizeof tag, nullptr, 0, nullptr, 0, &snapshot, nullptr, &uuid) == 0) {
-    SUM_Stream stream;
-    if (view.stream(stream) == 0 && !stream.is_null()) {
-      // The stream's selector text comes from its repository once streams are stored.
+    SUM_View view;
+    if (SUM_View::construct_from_uuid(SUM_Uuid(uuid), view) == 0) {
+      // A view without a stream leaves the stream null, whose selector query then fails.
+      SUM_Stream stream;
+      view.stream(stream);
+      char selector[1024];
+      if (vob_obj_get_selector(stream.vob().handle(), stream.dbid(), sizeof selector, selector) == 0)
+        return CString(selector);
     }
   }
   AfxMessageBox(IDS_NO_STREAM, MB_OK);

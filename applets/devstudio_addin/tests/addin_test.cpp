@@ -275,6 +275,50 @@ TEST_F(AddinTest, CommandsThatCannotRunSayWhyAndStartNothing) {
   EXPECT_TRUE(tooljournal::read_journal(home).empty());
 }
 
+TEST_F(AddinTest, DeliverAndRebaseTakeTheSelectorOfTheStreamOfTheProjectsView) {
+  {
+    vdstore::Result<vdstore::Store> store = vdstore::Store::open_installed();
+    ASSERT_TRUE(store.ok()) << store.message();
+    ASSERT_TRUE(store->make_vob("src").ok());
+    ASSERT_TRUE(store->add_files("src", {{"app\\app.dsp", ""}}).ok());
+    ASSERT_TRUE(store->make_view("dev").ok());
+    ASSERT_TRUE(store->make_view("plain").ok());
+    ASSERT_TRUE(store->make_project("proj").ok());
+    ASSERT_TRUE(store->make_stream("dev_stream", "proj").ok());
+    ASSERT_TRUE(store->attach_view("dev", "dev_stream").ok());
+  }
+  connect();
+  app->active_project = "M:\\dev\\src\\app\\app.dsp";
+  EXPECT_EQ(app->run_command("VandrelDeliverStream"), S_OK);
+  EXPECT_EQ(started(), "vandmrgman /deliver /stream stream:dev_stream@\\proj");
+  testsupport::write_host_file(win::to_host_path(tooljournal::journal_path(home)), "");
+  EXPECT_EQ(app->run_command("VandrelRebaseStream"), S_OK);
+  EXPECT_EQ(started(), "vandmrgman /rebase /stream stream:dev_stream@\\proj");
+  testsupport::write_host_file(win::to_host_path(tooljournal::journal_path(home)), "");
+
+  struct {
+    const char* what;
+    const char* project;
+    const char* fault;
+  } failing[] = {
+      {"a view without a stream", "M:\\plain\\src\\app\\app.dsp", nullptr},
+      {"a failing stream query", "M:\\dev\\src\\app\\app.dsp", "SUM_View::stream"},
+      {"a failing selector query", "M:\\dev\\src\\app\\app.dsp", "vob_obj_get_selector"},
+  };
+  testsupport::ScriptedUserScope user;
+  for (const auto& c : failing) {
+    SCOPED_TRACE(c.what);
+    app->active_project = c.project;
+    if (c.fault) win::set_fault(c.fault, true);
+    user->expect_message("Unable to determine the stream used by this project.", IDOK);
+    EXPECT_EQ(app->run_command("VandrelDeliverStream"), S_OK);
+    user.expect_done();
+    if (c.fault) win::set_fault(c.fault, false);
+  }
+  EXPECT_TRUE(tooljournal::read_journal(home).empty()) << "nothing started";
+  EXPECT_TRUE(modeless_paired());
+}
+
 TEST_F(AddinTest, AToolNotOnTheSearchPathGivesMessage20WithTheWindowsError) {
   testsupport::ScriptedUserScope user;
   connect();

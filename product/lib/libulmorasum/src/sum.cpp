@@ -8,7 +8,13 @@
 
 #include "ks/imsg.h"
 #include "vdstore/store.h"
+#include "tbs/product.h"
+#include "vob/objects.h"
 #include "win/machine.h"
+
+SUM_Uuid::SUM_Uuid(const tbs_uuid_t& uuid) {
+  if (!tbs_uuid_eq(&uuid, &TBS_UUID_NULL)) m_text = ulmoratbs::uuid_text(uuid);
+}
 
 bool SUM_Uuid::operator==(const SUM_Uuid& other) const { return win::iequals(m_text, other.m_text); }
 
@@ -109,6 +115,54 @@ int SUM_VobObject::has_local_mastership(int& local, SUM_Replica& master, SUM_Rep
   local = !a || a->master.empty() ? 1 : 0;
   if (a && !a->master.empty()) master = SUM_Replica(a->master.c_str());
   return SUM_OK;
+}
+
+namespace {
+
+// The project that an object of the WKF model belongs to; null when it is none of the model's.
+const vdstore::ProjectInfo* project_of(const vdstore::WkfInfo& model, const std::string& uuid) {
+  auto same = [&](const std::string& a, const std::string& b) { return !a.empty() && win::iequals(a, b); };
+  if (const vdstore::ProjectInfo* p = model.project(uuid); p && same(p->uuid, uuid)) return p;
+  std::string stream = uuid;
+  if (const vdstore::ActivityInfo* a = model.activity(uuid); a && same(a->uuid, uuid)) stream = a->stream_uuid;
+  if (const vdstore::StreamInfo* st = model.stream(stream); st && same(st->uuid, stream))
+    return model.project(st->project_uuid);
+  return nullptr;
+}
+
+}  // namespace
+
+SUM_Vob SUM_VobObject::vob() const {
+  SUM_Vob repository;
+  if (check_not_null("find the repository of the object") != SUM_OK) return repository;
+  if (faulted("SUM_VobObject::vob", "find the repository of the object")) return repository;
+  vdstore::WkfInfo model;
+  if (SumAccess::wkf(model) != SUM_OK) return repository;
+  const vdstore::ProjectInfo* project = project_of(model, m_uuid.c_str());
+  if (!project) {
+    imsg_error("Unable to find the repository of the %s \"%s\": it is in no project.", kind_name(), m_uuid.c_str());
+    return repository;
+  }
+  repository.m_tag = project->name;
+  repository.m_uuid = project->uuid;
+  return repository;
+}
+
+vob_oid_t SUM_VobObject::dbid() const {
+  const vob_handle_t handle = vob().handle();
+  if (!handle) return 0;
+  ulmoravob::Object object;
+  object.kind = ulmoravob::Object::Kind::Wkf;
+  object.name = m_uuid.c_str();
+  return ulmoravob::object_id(handle, object);
+}
+
+vob_handle_t SUM_Vob::handle() const {
+  if (m_uuid.empty()) return 0;
+  vdstore::VobInfo info;
+  info.tag = m_tag;
+  info.uuid = m_uuid;
+  return ulmoravob::open_repository(info);
 }
 
 int SUM_RVEntityID::display_name(SUM_String& name) const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "testsupport/imsg_capture.h"
@@ -7,6 +8,7 @@
 #include "sum/sum.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
+#include "win/wintypes.h"
 
 namespace {
 
@@ -101,6 +103,62 @@ TEST_F(ViewTest, OrdinaryViewHasNoStreamNoActivityAndNoRavelle) {
   EXPECT_NE(view.set_activity(activity, nullptr, 0, 0), SUM_OK);
   EXPECT_EQ(collected.count(), 2);
   EXPECT_NE(std::string(collected.text()).find("not attached to a WKF stream"), std::string::npos) << collected.text();
+}
+
+// A stream's repository (its project) and identifier, which the VOB library turns into the
+// stream's selector; other objects and stale handles have none.
+TEST_F(ViewTest, AStreamsRepositoryAndIdGiveItsSelector) {
+  {
+    vdstore::Result<vdstore::Store> store = vdstore::Store::open_installed();
+    ASSERT_TRUE(store.ok()) << store.message();
+    ASSERT_TRUE(store->make_project("proj").ok());
+    ASSERT_TRUE(store->make_stream("dev_stream", "proj").ok());
+    ASSERT_TRUE(store->attach_view("dev", "dev_stream").ok());
+    ASSERT_TRUE(store->make_activity("dev_stream", "fix").ok());
+  }
+  SUM_View view;
+  ASSERT_EQ(SUM_View::construct_from_uuid(SUM_Uuid(uuid), view), SUM_OK);
+  SUM_Stream stream;
+  ASSERT_EQ(view.stream(stream), SUM_OK);
+  SUM_ActivityList activities;
+  ASSERT_EQ(stream.activities(activities), SUM_OK);
+  ASSERT_EQ(activities.count(), 1);
+
+  SUM_ImsgRedirector collected;
+  const SUM_Vob vob = stream.vob();
+  EXPECT_STREQ(vob.tag(), "proj");
+  ASSERT_NE(vob.handle(), 0u);
+  EXPECT_EQ(vob.handle(), vob.handle()) << "an open repository is reused";
+  EXPECT_EQ(activities[0].vob().handle(), vob.handle()) << "an activity lies in its stream's project";
+  const vob_oid_t id = stream.dbid();
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(stream.dbid(), id) << "the same object, the same identifier";
+  char selector[1024] = "x";
+  ASSERT_EQ(vob_obj_get_selector(vob.handle(), id, sizeof selector, selector), 0) << collected.text();
+  EXPECT_STREQ(selector, "stream:dev_stream@\\proj");
+  EXPECT_EQ(collected.count(), 0) << collected.text();
+
+  struct Case {
+    const char* what;
+    vob_handle_t handle;
+    vob_oid_t object;
+    size_t size;
+    int error;
+  } cases[] = {
+      {"a buffer one byte short", vob.handle(), id, std::strlen("stream:dev_stream@\\proj"), ERROR_INSUFFICIENT_BUFFER},
+      {"an activity", vob.handle(), activities[0].dbid(), sizeof selector, ERROR_NOT_SUPPORTED},
+      {"a null stream", SUM_Stream().vob().handle(), SUM_Stream().dbid(), sizeof selector, ERROR_INVALID_HANDLE},
+      {"an identifier of another handle", vob.handle(), id + 1000, sizeof selector, ERROR_INVALID_HANDLE},
+  };
+  for (const Case& c : cases) {
+    std::strcpy(selector, "x");
+    EXPECT_EQ(vob_obj_get_selector(c.handle, c.object, c.size, selector), c.error) << c.what;
+    EXPECT_STREQ(selector, "") << c.what << ": nothing is left in the buffer";
+  }
+  vob_ob_close_all();
+  EXPECT_EQ(vob_obj_get_selector(vob.handle(), id, sizeof selector, selector), ERROR_INVALID_HANDLE)
+      << "identifiers die with their handle";
+  EXPECT_EQ(vob_obj_get_selector(vob.handle(), stream.dbid(), sizeof selector, selector), 0) << "asked anew, it is found";
 }
 
 TEST_F(ViewTest, UnknownViewIsNullWithACollectedMessage) {

@@ -343,8 +343,32 @@ int vob_obj_get_selector(vob_handle_t vob, vob_oid_t object, size_t size, char* 
     if (faulted("vob_obj_get_selector")) return static_cast<int>(ERROR_INVALID_FUNCTION);
     Lookup l = lookup(vob, object);
     if (!l.repository) return bad_handle(vob);
-    return fail(ERROR_NOT_FOUND, "object %u of repository \"%s\" is not a stream: this repository has no streams",
-                object, l.info.tag.c_str());
+    if (!l.object) return bad_object(vob, object);
+    if (l.object->kind != Object::Kind::Wkf)
+      return fail(ERROR_NOT_SUPPORTED, "object %u of repository \"%s\" is not a stream", object, l.info.tag.c_str());
+    // Names are read afresh: the store is the one truth, the handle's copy may be old.
+    vdstore::Result<vdstore::Store> s = ulmoratbs::store();
+    if (!s) return ulmoratbs::fail_store(s.status());
+    vdstore::Result<vdstore::WkfInfo> model = s->wkf();
+    if (!model) return ulmoratbs::fail_store(model.status());
+    const vdstore::StreamInfo* stream = model->stream(l.object->name);
+    if (!stream || stream->uuid != l.object->name) {
+      if (model->activity(l.object->name) || model->project(l.object->name))
+        return fail(ERROR_NOT_SUPPORTED, "object %u of repository \"%s\" is not a stream", object,
+                    l.info.tag.c_str());
+      return fail(ERROR_NOT_FOUND, "the stream %s of repository \"%s\" no longer exists", l.object->name.c_str(),
+                  l.info.tag.c_str());
+    }
+    const vdstore::ProjectInfo* project = model->project(stream->project_uuid);
+    if (!project || project->uuid != l.info.uuid)
+      return fail(ERROR_NOT_FOUND, "the stream \"%s\" is not in repository \"%s\"", stream->name.c_str(),
+                  l.info.tag.c_str());
+    const std::string selector = "stream:" + stream->name + "@\\" + project->name;
+    if (selector.size() >= size)
+      return fail(ERROR_INSUFFICIENT_BUFFER, "the selector of stream \"%s\" needs %zu bytes, the buffer has %zu",
+                  stream->name.c_str(), selector.size() + 1, size);
+    std::memcpy(buffer, selector.c_str(), selector.size() + 1);
+    return 0;
   });
 }
 

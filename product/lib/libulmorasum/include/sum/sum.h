@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "vob/vob.h"
+
 #define SUM_EXPORT __attribute__((visibility("default")))
 
 enum : int {
@@ -70,6 +72,8 @@ class SUM_EXPORT SUM_Uuid {
   SUM_Uuid() = default;
   explicit SUM_Uuid(const char* text) : m_text(text ? text : "") {}
   explicit SUM_Uuid(const std::string& text) : m_text(text) {}
+  // From the 16 bytes that the product's other libraries hand out; the null uuid gives a null one.
+  explicit SUM_Uuid(const tbs_uuid_t& uuid);
   const char* c_str() const { return m_text.c_str(); }
   bool is_null() const { return m_text.empty(); }
   bool operator==(const SUM_Uuid& other) const;
@@ -104,6 +108,21 @@ class SUM_EXPORT SUM_Replica {
   std::string m_name;
 };
 
+// A repository of the VOB library. The WKF model's objects belong to their project, which stands
+// for their repository; the project's name is its tag.
+class SUM_EXPORT SUM_Vob {
+ public:
+  int is_null() const { return m_uuid.empty() ? 1 : 0; }
+  const char* tag() const { return m_tag.c_str(); }
+  // The repository's handle in the VOB library, opened when it is not open; 0 for a null one.
+  vob_handle_t handle() const;
+
+ private:
+  friend class SUM_VobObject;
+  std::string m_tag;
+  std::string m_uuid;
+};
+
 // An object of a repository, named by its uuid; null when it names nothing.
 class SUM_EXPORT SUM_VobObject {
  public:
@@ -119,6 +138,10 @@ class SUM_EXPORT SUM_VobObject {
   int is_obsolete(int& obsolete) const;
   // local: nonzero when the local replica masters the object.
   int has_local_mastership(int& local, SUM_Replica& master, SUM_Replica& here) const;
+  // The repository that holds the object; a null one, after a message, when there is none.
+  SUM_Vob vob() const;
+  // The object's identifier under its repository's handle; 0, after a message, when there is none.
+  vob_oid_t dbid() const;
   // The same object (two null objects are the same).
   bool operator==(const SUM_VobObject& other) const { return m_uuid == other.m_uuid; }
   bool operator!=(const SUM_VobObject& other) const { return !(*this == other); }

@@ -12,7 +12,7 @@
 namespace ulmoravob {
 
 struct Object {
-  enum class Kind { Replica, Element, Version, Branch, Checkout };
+  enum class Kind { Replica, Element, Version, Branch, Checkout, Wkf };
   Kind kind = Kind::Element;
   // Elements and versions: a path that names the element in `view_uuid`'s view.
   std::string path;
@@ -21,11 +21,13 @@ struct Object {
   bool directory = false;
   std::string branch;
   int number = 0;      // versions: the number; kCheckedOutVersion for the checked-out one
-  std::string name;    // replicas: the replica; branches and check-outs: the branch's master
+  std::string name;    // replicas: the replica; branches and check-outs: the branch's master;
+                       // WKF objects (streams, activities, projects): the object's uuid
 };
 inline constexpr int kCheckedOutVersion = -1;
 
-// The handle of the repository, opened when it is not open.
+// The handle of the repository, opened when it is not open. The WKF model's objects belong to
+// their project, which stands for their repository (tag: the project's name, uuid: its uuid).
 vob_handle_t open_repository(const vdstore::VobInfo& vob);
 // An identifier for the object in the repository; the same object gets the same identifier.
 // 0 when the handle is not open.

@@ -59,8 +59,9 @@ int vob_obj_get_master(vob_handle_t vob, vob_oid_t object, int flags, vob_oid_t*
 // *checked_out nonzero: the version is the one the view that resolved it has checked out now.
 int vob_ver_is_checked_out(vob_handle_t vob, vob_oid_t version, int* checked_out);
 
-// The selector text of a stream object into buffer (size bytes). No repository here has streams:
-// fails with ERROR_NOT_FOUND.
+// The selector text of a stream object into buffer (size bytes): "stream:<stream>@\<project>".
+// Another object: ERROR_NOT_SUPPORTED; a stream gone from the store: ERROR_NOT_FOUND; a selector
+// longer than the buffer: ERROR_INSUFFICIENT_BUFFER (never cut short). The buffer is empty on failure.
 int vob_obj_get_selector(vob_handle_t vob, vob_oid_t object, size_t size, char* buffer);
 
 #ifdef __cplusplus
