@@ -6,6 +6,7 @@
 #include <string>
 
 #include "VandAddIn.h"
+#include "com/registrar.h"
 #include "com/server.h"
 #include "ks/imsg.h"
 #include "ks/ks.h"
@@ -162,6 +163,10 @@ void CDSAddIn::AddToolbarButtons(const com::Dispatch& app) {
 
 // ---- Registration ----
 
+HRESULT CDSAddIn::UpdateRegistry(BOOL bRegister) {
+  return com::UpdateRegistryFromResource(VandAddInState::instance(), IDR_VANDADDIN, bRegister);
+}
+
 namespace {
 
 std::string guid_text(const GUID& g) {
@@ -190,38 +195,6 @@ HRESULT write_lines(std::initializer_list<Line> lines) {
   for (const Line& l : lines)
     if (LSTATUS rc = set_text(HKEY_CLASSES_ROOT, l.key, l.name, l.value); rc != ERROR_SUCCESS)
       return HRESULT_FROM_WIN32(static_cast<unsigned long>(rc));
-  return S_OK;
-}
-
-// What the registry script writes under HKEY_CLASSES_ROOT; the class key and its Programmable
-// key are removed and written anew.
-HRESULT run_registry_script(bool register_it) {
-  const std::string clsid = guid_text(CLSID_DSAddIn);
-  const std::string cls = "CLSID\\" + clsid;
-  if (!register_it) {
-    for (const std::string& k : {std::string("VandAddIn.DSAddIn.1"), std::string("VandAddIn.DSAddIn"), cls})
-      RegDeleteTreeA(HKEY_CLASSES_ROOT, k.c_str());
-    return S_OK;
-  }
-  RegDeleteTreeA(HKEY_CLASSES_ROOT, cls.c_str());
-  const std::string path = com::this_module_path();
-  if (HRESULT hr = write_lines({
-      {"VandAddIn.DSAddIn.1", nullptr, "Vandrel"},
-      {"VandAddIn.DSAddIn.1\\CLSID", nullptr, clsid},
-      {"VandAddIn.DSAddIn", nullptr, "Vandrel"},
-      {"VandAddIn.DSAddIn\\CurVer", nullptr, "VandAddIn.DSAddIn.1"},
-      {"VandAddIn.DSAddIn\\CLSID", nullptr, clsid},
-      {cls, nullptr, "Vandrel"},
-      {cls + "\\ProgID", nullptr, "VandAddIn.DSAddIn.1"},
-      {cls + "\\VersionIndependentProgID", nullptr, "VandAddIn.DSAddIn"},
-      {cls + "\\InprocServer32", nullptr, path},
-      {cls + "\\InprocServer32", "ThreadingModel", "Apartment"},
-  }); FAILED(hr))
-    return hr;
-  HKEY k = nullptr;
-  LSTATUS rc = RegCreateKeyA(HKEY_CLASSES_ROOT, (cls + "\\Programmable").c_str(), &k);
-  if (rc != ERROR_SUCCESS) return HRESULT_FROM_WIN32(static_cast<unsigned long>(rc));
-  RegCloseKey(k);
   return S_OK;
 }
 
@@ -256,7 +229,7 @@ VD_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* ppv)
 VD_COM_EXPORT HRESULT DllRegisterServer(void) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   try {
-    if (HRESULT hr = run_registry_script(true); FAILED(hr)) return hr;
+    if (HRESULT hr = CDSAddIn::UpdateRegistry(TRUE); FAILED(hr)) return hr;
     if (HRESULT hr = register_type_library(); FAILED(hr)) return hr;
     HKEY clsid_key = nullptr, key = nullptr;
     if (LSTATUS rc = RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ | KEY_WRITE, &clsid_key); rc != ERROR_SUCCESS)
@@ -276,6 +249,6 @@ VD_COM_EXPORT HRESULT DllRegisterServer(void) {
 
 VD_COM_EXPORT HRESULT DllUnregisterServer(void) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  run_registry_script(false);
+  CDSAddIn::UpdateRegistry(FALSE);
   return S_OK;
 }

@@ -1,5 +1,5 @@
-// The add-in's own texts (its description, the command texts and its messages) and the
-// toolbar pictures, one glyph per 16 or 32 pixels from the left.
+// The add-in's own texts (its description, the command texts and its messages), the toolbar
+// pictures, one glyph per 16 or 32 pixels from the left, and its registry script.
 #include "Resources.h"
 #include "VandAddIn.h"
 #include "win/winmodule.h"
@@ -35,6 +35,34 @@ const vd_string_resource kStrings[] = {
     {IDS_APP_TITLE, "Vandrel"},
 };
 
+// The registration of the add-in's class under HKEY_CLASSES_ROOT; %MODULE% is the library's path.
+const char kRegistryScript[] = R"(HKCR
+{
+	VandAddIn.DSAddIn.1 = s 'Vandrel'
+	{
+		CLSID = s '{6C0ABFD5-7F6A-11D0-9F87-00A024B6BC4C}'
+	}
+	VandAddIn.DSAddIn = s 'Vandrel'
+	{
+		CurVer = s 'VandAddIn.DSAddIn.1'
+		CLSID = s '{6C0ABFD5-7F6A-11D0-9F87-00A024B6BC4C}'
+	}
+	NoRemove CLSID
+	{
+		ForceRemove {6C0ABFD5-7F6A-11D0-9F87-00A024B6BC4C} = s 'Vandrel'
+		{
+			ProgID = s 'VandAddIn.DSAddIn.1'
+			VersionIndependentProgID = s 'VandAddIn.DSAddIn'
+			ForceRemove 'Programmable'
+			InprocServer32 = s '%MODULE%'
+			{
+				val ThreadingModel = s 'Apartment'
+			}
+		}
+	}
+}
+)";
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const vd_resource_table* vd_module_resources(void) {
@@ -42,6 +70,7 @@ extern "C" __attribute__((visibility("default"))) const vd_resource_table* vd_mo
     vbres::PictureTable t;
     t.add(RT_BITMAP, IDR_TOOLBAR_MEDIUM, vbres::make_bitmap(352, 16, 4, IDR_TOOLBAR_MEDIUM));
     t.add(RT_BITMAP, IDR_TOOLBAR_LARGE, vbres::make_bitmap(672, 32, 4, IDR_TOOLBAR_LARGE));
+    t.add("REGISTRY", IDR_VANDADDIN, std::vector<uint8_t>(kRegistryScript, kRegistryScript + sizeof kRegistryScript - 1));
     return t;
   }();
   static const vd_resource_table table = {kStrings, sizeof kStrings / sizeof kStrings[0], pictures.data(), pictures.size()};

@@ -49,6 +49,8 @@ class CDSAddIn : public com::Implements<IDSAddIn> {
   ~CDSAddIn() override;
   HRESULT OnConnection(IApplication* pApp, VARIANT_BOOL bFirstTime, long dwCookie, VARIANT_BOOL* bOnConnection) override;
   HRESULT OnDisconnection(VARIANT_BOOL bLastTime) override;
+  // Runs the registry script (resource 130) that registers or unregisters the class.
+  static HRESULT UpdateRegistry(BOOL bRegister);
 
  private:
   bool RegisterCommand(const com::Dispatch& app, const char* name, UINT string_id, const char* method, long glyph);
