@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -67,6 +68,7 @@ class AddinTest : public ::testing::Test {
     auto inst = vdstore::Installation::create(options);
     ASSERT_TRUE(inst.ok()) << inst.message();
     home = inst->home();
+    BeforeLoad();
     const char* path = std::getenv("PATH");
     ::setenv("PATH", (testsupport::build_bin_dir() + ":" + (path ? path : "")).c_str(), 1);
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
@@ -75,6 +77,8 @@ class AddinTest : public ::testing::Test {
     ASSERT_EQ(reg(), S_OK);
     app = com::make<devstudio::Application>();
   }
+  // What the machine needs before the add-in's library is loaded.
+  virtual void BeforeLoad() {}
   void TearDown() override {
     // The IDE disconnects its add-ins as it quits: the add-in holds the IDE until then.
     if (app) app->unload_addin();
@@ -402,6 +406,28 @@ TEST_F(AddinTest, BuildWithoutTheIdesKeysSaysSoAndRunsNothing) {
       .expect_message("Error 13: Unable to open registry key Tools.", IDOK)
       .expect_message("Unable to find VBuild tool in the Tools menu.", IDOK);
   EXPECT_EQ(app->run_command("VandrelBuildProject"), S_OK);
+  user.expect_done();
+}
+
+class LocalisedAddinTest : public AddinTest {
+ protected:
+  void BeforeLoad() override {
+    const std::string res_dir = win::to_host_path(home + "\\bin\\res");
+    std::filesystem::create_directories(res_dir);
+    std::filesystem::copy_file(testsupport::build_lib_dir() + "/libvandaddin_test_resources.so",
+                               res_dir + "/libvandaddinres.so");
+  }
+};
+
+TEST_F(LocalisedAddinTest, TextsAndMessagesComeFromTheLocalisedLibrary) {
+  connect();
+  ASSERT_EQ(app->commands.size(), 16u);
+  EXPECT_EQ(app->commands[0].text, "VandrelVersionTree\n&Localised Tree\nLocalised status text\nLocalised tooltip");
+  EXPECT_EQ(app->toolbar.size(), 16u);
+  testsupport::ScriptedUserScope user;
+  user->expect({ui::PromptKind::MessageBox, 0, "Localised: open a project first.", {IDOK, false, {}}, {}, {},
+                [](const ui::Prompt& p) { EXPECT_EQ(p.caption, "Localised Vandrel"); }});
+  EXPECT_EQ(app->run_command("VandrelProjectCheckouts"), S_OK);
   user.expect_done();
 }
 
