@@ -190,13 +190,13 @@ TEST_F(PathsTest, CheckedOutQueryFollowsTheStoreAfterTheResolution) {
   EXPECT_EQ(flag, 0) << "the check-out was undone since";
 }
 
-TEST_F(PathsTest, StreamSelectorFailsWithAMessageForThereAreNoStreams) {
+TEST_F(PathsTest, StreamSelectorOfAnElementFailsWithAMessage) {
   const Listed l = list("M:\\dev\\src\\dir\\a.c");
   char selector[1024] = "x";
   Messages messages;
-  EXPECT_NE(vob_obj_get_selector(l.vob, l.element, sizeof selector, selector), 0);
+  EXPECT_EQ(vob_obj_get_selector(l.vob, l.element, sizeof selector, selector), ERROR_NOT_SUPPORTED);
   EXPECT_STREQ(selector, "");
-  EXPECT_NE(messages.text().find("no streams"), std::string::npos) << messages.text();
+  EXPECT_NE(messages.text().find("is not a stream"), std::string::npos) << messages.text();
 }
 
 }  // namespace
