@@ -346,8 +346,9 @@ HRESULT CCommands::OnStream(const char* option) {
   return OnProject([this, option](const CString& path) {
     CString selector = GetStreamSelector(path);
     if (selector.IsEmpty()) return;
+    // Stream and project names may hold blanks: such a selector must still reach the tool whole.
     CString args(option);
-    args += selector;
+    args += win::quote_argument(static_cast<LPCTSTR>(selector)).c_str();
     LaunchTool("vandmrgman", args, nullptr, 0);
   });
 }

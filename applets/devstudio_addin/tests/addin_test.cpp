@@ -290,6 +290,10 @@ TEST_F(AddinTest, DeliverAndRebaseTakeTheSelectorOfTheStreamOfTheProjectsView) {
     ASSERT_TRUE(store->make_project("proj").ok());
     ASSERT_TRUE(store->make_stream("dev_stream", "proj").ok());
     ASSERT_TRUE(store->attach_view("dev", "dev_stream").ok());
+    ASSERT_TRUE(store->make_view("blank").ok());
+    ASSERT_TRUE(store->make_project("my proj").ok());
+    ASSERT_TRUE(store->make_stream("my stream", "my proj").ok());
+    ASSERT_TRUE(store->attach_view("blank", "my stream").ok());
   }
   connect();
   app->active_project = "M:\\dev\\src\\app\\app.dsp";
@@ -298,6 +302,13 @@ TEST_F(AddinTest, DeliverAndRebaseTakeTheSelectorOfTheStreamOfTheProjectsView) {
   testsupport::write_host_file(win::to_host_path(tooljournal::journal_path(home)), "");
   EXPECT_EQ(app->run_command("VandrelRebaseStream"), S_OK);
   EXPECT_EQ(started(), "vandmrgman /rebase /stream stream:dev_stream@\\proj");
+  testsupport::write_host_file(win::to_host_path(tooljournal::journal_path(home)), "");
+  app->active_project = "M:\\blank\\src\\app\\app.dsp";
+  EXPECT_EQ(app->run_command("VandrelDeliverStream"), S_OK);
+  auto entries = journal(1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].args, (std::vector<std::string>{"/deliver", "/stream", "stream:my stream@\\my proj"}))
+      << "a selector with blanks reaches the tool whole";
   testsupport::write_host_file(win::to_host_path(tooljournal::journal_path(home)), "");
 
   struct {
