@@ -14,3 +14,13 @@ devstudio --first --scripted --project 'C:\Work\My App\app.dsp' --config 'App - 
   VandrelViewProperties VandrelBuildProject | sed -n '1p;/^Vandrel/p;/^\[prompt\]/,+1p'
 echo "What the tools were started with (the tool journal):"
 grep -E "^(vbuild|vanddlg /viewprop)" "$VD_MACHINE_ROOT/drives/c/Ulmora/Vandrel/var/log/tools.journal" || true
+echo "A project in a view that works in a WKF stream: Deliver Stream starts the merge manager on the"
+echo "stream's selector:"
+vandsetup mkvob ds_vob >/dev/null
+vandsetup add 'ds_vob\app\app.dsp' -content '' >/dev/null
+vandsetup mkview -dynamic ds_dyn >/dev/null
+vandsetup mkproject ds_proj >/dev/null
+vandsetup mkstream ds_stream ds_proj >/dev/null
+vandsetup attach ds_dyn ds_stream >/dev/null
+devstudio --project 'M:\ds_dyn\ds_vob\app\app.dsp' VandrelDeliverStream | grep '^VandrelDeliverStream'
+grep -E "^vandmrgman /deliver" "$VD_MACHINE_ROOT/drives/c/Ulmora/Vandrel/var/log/tools.journal" || true
