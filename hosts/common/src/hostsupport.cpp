@@ -1,12 +1,8 @@
 #include "hostsupport/hostsupport.h"
 
 #include <cstdio>
-#include <deque>
-#include <memory>
 
 #include "com/server.h"
-#include "ui/answer_user.h"
-#include "ui/user.h"
 #include "win/machine.h"
 #include "win/winmodule.h"
 #include "win/winreg.h"
@@ -71,28 +67,6 @@ std::vector<uint8_t> clipboard_bitmap() {
 void print_recorded(size_t from) {
   auto calls = win::recorded_calls();
   for (size_t i = from; i < calls.size(); ++i) std::printf("[recorded] %s\n", calls[i].c_str());
-}
-
-std::vector<std::string> take_user_options(int argc, char** argv, int first) {
-  std::deque<std::string> answers;
-  std::vector<std::string> commands;
-  bool scripted = false;
-  for (int i = first; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--answer" && i + 1 < argc) {
-      answers.push_back(argv[++i]);
-      scripted = true;
-    } else if (a == "--scripted") {
-      scripted = true;
-    } else {
-      commands.push_back(a);
-    }
-  }
-  if (scripted)
-    ui::set_user(std::make_shared<ui::AnswerUser>(std::move(answers)));
-  else
-    ui::use_console_user();
-  return commands;
 }
 
 }  // namespace hostsupport

@@ -1,21 +1,20 @@
 // officehost: Word, Excel or PowerPoint as its COM add-ins see it, driven from the command line.
 //
-//   officehost word|excel|powerpoint [--answer <answer>]... [command...]
+//   officehost word|excel|powerpoint [--answer <answer>]... [--scripted] [command...]
 //   officehost register|unregister <library>   (as regsvr32: DllRegisterServer / DllUnregisterServer)
 //
 // The host starts as Office does (templates of Word's start-up folder, then every add-in of the
 // host's Addins key with load behaviour 3), runs the commands, and quits. Without commands it
 // reads them from its prompt. With --answer the prompts are answered from that list (ok,
 // cancel, yes, no, a path for a file dialog, "check:<id>,ok" for a form), an exhausted list
-// cancelling; otherwise the person at the terminal answers them.
+// cancelling; otherwise the person at the terminal answers them. Exit status: 0, 1 when a command
+// or an add-in failed, 2 for a wrong command line (then nothing runs).
 #include <cstdio>
-#include <deque>
 #include <iostream>
-#include <sstream>
 
+#include "hostsupport/commandline.h"
 #include "hostsupport/hostsupport.h"
 #include "office/host.h"
-#include "ui/answer_user.h"
 #include "ui/winui.h"
 #include "win/machine.h"
 #include "win/winmodule.h"
@@ -34,7 +33,8 @@ const char* kHelp =
     "  caption              the active window's caption\n"
     "  load <progid>        load a COM add-in while the host runs\n"
     "  unload <progid>      unload it\n"
-    "  help, quit\n";
+    "  help, quit\n"
+    "A command's last argument takes the rest of a typed line; double quotes group blanks into one word.\n";
 
 void print_menus(office::Application& app) {
   for (auto& bar : app.bars())
@@ -54,11 +54,22 @@ void print_errors(office::Host& host, size_t& shown) {
   for (; shown < errors.size(); ++shown) std::printf("[add-in error] %s\n", errors[shown].c_str());
 }
 
-// Runs one command; false to end.
-bool run(office::Host& host, const std::string& command, const std::string& arg, size_t& shown) {
+using hostsupport::Outcome;
+using hostsupport::TextTail;
+
+const std::vector<hostsupport::CommandShape> kCommands = {
+    {"open", 0, TextTail::Required}, {"new"},   {"edit", 0, TextTail::Required}, {"save"},
+    {"close"},                       {"click", 0, TextTail::Required},           {"menu"},
+    {"caption"},                     {"load", 0, TextTail::Required},            {"unload", 0, TextTail::Required},
+    {"help"},                        {"quit"},  {"exit"}};
+
+Outcome run(office::Host& host, const hostsupport::PlannedCommand& p, size_t& shown) {
+  const std::string& command = p.name;
+  const std::string arg = p.args.empty() ? std::string() : p.args[0];
   bool ok = true;
+  std::string reason;  // when the host's own last error would not say it
   const size_t recorded = win::recorded_calls().size();
-  if (command == "quit" || command == "exit") return false;
+  if (command == "quit" || command == "exit") return Outcome::Quit;
   if (command == "help") {
     std::fputs(kHelp, stdout);
   } else if (command == "open") {
@@ -66,8 +77,12 @@ bool run(office::Host& host, const std::string& command, const std::string& arg,
   } else if (command == "new") {
     host.add_new();
   } else if (command == "edit") {
-    if (auto* doc = host.application().active()) doc->edit(arg);
-    else ok = false;
+    if (auto* doc = host.application().active()) {
+      doc->edit(arg);
+    } else {
+      ok = false;
+      reason = "there is no document";
+    }
   } else if (command == "save") {
     ok = host.save_active();
   } else if (command == "close") {
@@ -83,14 +98,12 @@ bool run(office::Host& host, const std::string& command, const std::string& arg,
     ok = host.load_addin(arg);
   } else if (command == "unload") {
     ok = host.unload_addin(arg);
-  } else {
-    std::printf("unknown command %s (help lists them)\n", command.c_str());
-    return true;
   }
-  if (!ok) std::printf("[host] %s failed: %s\n", command.c_str(), host.last_error().c_str());
+  if (!ok)
+    std::printf("[host] %s failed: %s\n", command.c_str(), (reason.empty() ? host.last_error() : reason).c_str());
   hostsupport::print_recorded(recorded);
   print_errors(host, shown);
-  return true;
+  return ok ? Outcome::Done : Outcome::Failed;
 }
 
 }  // namespace
@@ -98,12 +111,19 @@ bool run(office::Host& host, const std::string& command, const std::string& arg,
 int main(int argc, char** argv) {
   if (argc == 3 && (std::string(argv[1]) == "register" || std::string(argv[1]) == "unregister"))
     return hostsupport::register_library("officehost", argv[1], argv[2]);
+  const char* usage = "usage: officehost word|excel|powerpoint [--answer <answer>]... [--scripted] [command...]\n"
+                      "       officehost register|unregister <library>\n";
   if (argc < 2 || !office::app_from_text(argv[1])) {
-    std::fprintf(stderr, "usage: officehost word|excel|powerpoint [--answer <answer>]... [command...]\n%s", kHelp);
+    std::fprintf(stderr, "%s%s", usage, kHelp);
     return 2;
   }
   const office::App app = *office::app_from_text(argv[1]);
-  const std::vector<std::string> commands = hostsupport::take_user_options(argc, argv, 2);
+  std::vector<hostsupport::PlannedCommand> plan;
+  std::string error;
+  if (!hostsupport::read_host_command_line(argc, argv, 2, kCommands, plan, error)) {
+    std::fprintf(stderr, "officehost: %s\n%s", error.c_str(), usage);
+    return 2;
+  }
 
   com::ScopedInit com_init;
   int failures = 0;
@@ -113,27 +133,8 @@ int main(int argc, char** argv) {
     host.start();
     if (!host.last_error().empty()) std::printf("[host] start: %s\n", host.last_error().c_str());
     print_errors(host, shown);
-    if (!commands.empty()) {
-      // "open x click y close": a command word, then its argument when it takes one.
-      for (size_t i = 0; i < commands.size(); ++i) {
-        const std::string& c = commands[i];
-        const bool takes = c == "open" || c == "edit" || c == "click" || c == "load" || c == "unload";
-        std::string arg = takes && i + 1 < commands.size() ? commands[++i] : std::string();
-        std::printf("> %s%s%s\n", c.c_str(), arg.empty() ? "" : " ", arg.c_str());
-        if (!run(host, c, arg, shown)) break;
-      }
-    } else {
-      std::string line;
-      std::printf("%s> ", office::app_key_name(app));
-      std::fflush(stdout);
-      while (std::getline(std::cin, line)) {
-        std::string command = line.substr(0, line.find(' '));
-        std::string arg = line.find(' ') == std::string::npos ? std::string() : line.substr(line.find(' ') + 1);
-        if (!command.empty() && !run(host, command, arg, shown)) break;
-        std::printf("%s> ", office::app_key_name(app));
-        std::fflush(stdout);
-      }
-    }
+    failures = hostsupport::run_commands(plan, kCommands, std::string(office::app_key_name(app)) + "> ",
+                                         [&](const hostsupport::PlannedCommand& p) { return run(host, p, shown); });
     // As Office does at its end: each document with unsaved changes asks whether to save them.
     auto& docs = host.application().documents();
     for (size_t i = docs.size(); i-- > 0;)
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
       }
     host.quit();
     print_errors(host, shown);
-    failures = static_cast<int>(host.addin_errors().size());
+    failures += static_cast<int>(host.addin_errors().size());
   }
   return failures ? 1 : 0;
 }

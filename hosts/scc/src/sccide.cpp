@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "hostsupport/commandline.h"
 #include "nt/ntregy.h"
-#include "sccclient/CommandLine.h"
 #include "sccclient/SccClient.h"
 #include "sccclient/SccNames.h"
 #include "ui/user.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using scchost::TextTail;
+using hostsupport::TextTail;
 using Args = std::vector<std::string>;
 
 const char* kUsage = "usage: sccide [--lib <libvdscc.so>] [--caller <name>] [--window <class>] [--answer <answer>]... "
@@ -368,7 +368,7 @@ bool plan_words(const std::vector<std::string>& words, std::vector<Planned>& pla
 // One typed line: false when it names no command or its arguments do not fit (nothing runs).
 bool plan_line(const std::string& line, Planned& planned) {
   std::string name, rest, error;
-  if (!scchost::split_command(line, name, rest, error)) {
+  if (!hostsupport::split_command(line, name, rest, error)) {
     std::printf("refused: %s\n", error.c_str());
     return false;
   }
@@ -378,7 +378,7 @@ bool plan_line(const std::string& line, Planned& planned) {
     return false;
   }
   planned.command = command;
-  if (!scchost::take_arguments(rest, command->plain, command->tail, planned.args, error)) {
+  if (!hostsupport::take_arguments(rest, command->plain, command->tail, planned.args, error)) {
     std::printf("%s: refused: %s (usage: %s%s%s)\n", command->name, error.c_str(), command->name,
                 *command->usage ? " " : "", command->usage);
     return false;
@@ -461,7 +461,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       if (!std::getline(std::cin, line)) break;
       std::string first, rest, error;
-      if (!scchost::split_command(line, first, rest, error) || first.empty()) {
+      if (!hostsupport::split_command(line, first, rest, error) || first.empty()) {
         if (!error.empty()) {
           std::printf("refused: %s\n", error.c_str());
           ++failures;

@@ -1,5 +1,5 @@
-// The SCC host as a person uses it: how it reads typed commands, how it shows what the provider
-// returned, and the program run with good, missing and wrong input.
+// The SCC host as a person uses it: how it shows what the provider returned, and the program run
+// with good, missing and wrong input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,66 +7,10 @@
 
 #include "scc.h"
 #include "scc_fixture.h"
-#include "sccclient/CommandLine.h"
 #include "sccclient/SccNames.h"
 #include "testsupport/programs.h"
 
 namespace {
-
-using scchost::TextTail;
-
-struct ArgsCase {
-  const char* rest;
-  int plain;
-  TextTail tail;
-  std::vector<std::string> args;  // expected, when it fits
-  const char* error;              // the start of the reason, when it does not
-};
-
-TEST(SccideArguments, TheLastTextArgumentTakesTheRestOfTheLine) {
-  const ArgsCase cases[] = {
-      {"changed from the IDE", 0, TextTail::Required, {"changed from the IDE"}, nullptr},
-      {"M:\\dev\\src\\my dir  ", 0, TextTail::Required, {"M:\\dev\\src\\my dir"}, nullptr},
-      {"\"M:\\dev\\src\\my dir\"", 0, TextTail::Required, {"M:\\dev\\src\\my dir"}, nullptr},
-      {"\"\"", 0, TextTail::Required, {""}, nullptr},
-      {"M:\\dev ls -l \"my dir\"", 1, TextTail::Required, {"M:\\dev", "ls -l \"my dir\""}, nullptr},
-      {"\"M:\\my dev\" ls", 1, TextTail::Required, {"M:\\my dev", "ls"}, nullptr},
-      {"", 0, TextTail::Optional, {}, nullptr},
-      {"Tolvar Checkbench", 0, TextTail::Optional, {"Tolvar Checkbench"}, nullptr},
-      {"0x1000", 1, TextTail::None, {"0x1000"}, nullptr},
-      {"", 0, TextTail::None, {}, nullptr},
-      {"extra", 0, TextTail::None, {}, "too many arguments"},
-      {"1 2", 1, TextTail::None, {}, "too many arguments"},
-      {"", 0, TextTail::Required, {}, "missing argument"},
-      {"M:\\dev", 1, TextTail::Required, {}, "missing argument"},
-      {"\"M:\\dev", 0, TextTail::Required, {}, "a double quote is not closed"},
-      {"\"M:\\dev ls", 1, TextTail::Required, {}, "a double quote is not closed"},
-  };
-  for (const ArgsCase& k : cases) {
-    std::vector<std::string> args;
-    std::string error;
-    const bool ok = scchost::take_arguments(k.rest, k.plain, k.tail, args, error);
-    if (k.error) {
-      EXPECT_FALSE(ok) << "[" << k.rest << "] was taken";
-      EXPECT_EQ(error.rfind(k.error, 0), 0u) << "[" << k.rest << "]: " << error;
-    } else {
-      EXPECT_TRUE(ok) << "[" << k.rest << "]: " << error;
-      EXPECT_EQ(args, k.args) << "[" << k.rest << "]";
-    }
-  }
-}
-
-TEST(SccideArguments, WordsAreSplitAtBlanksWithQuotesGrouping) {
-  std::vector<std::string> words;
-  std::string error;
-  ASSERT_TRUE(scchost::split_words("  open \"M:\\a b\"c  d ", words, error));
-  EXPECT_EQ(words, (std::vector<std::string>{"open", "M:\\a bc", "d"}));
-  EXPECT_FALSE(scchost::split_words("open \"M:\\a", words, error));
-  std::string command, rest;
-  ASSERT_TRUE(scchost::split_command("comment  changed from the IDE", command, rest, error));
-  EXPECT_EQ(command, "comment");
-  EXPECT_EQ(rest, "changed from the IDE");
-}
 
 TEST(SccNames, ResultsStatusAndCapabilitiesAreNamed) {
   EXPECT_EQ(scchost::result_text(SCC_E_OPNOTSUPPORTED), "-14 SCC_E_OPNOTSUPPORTED");

@@ -6,15 +6,13 @@
 //   vbide addin <progid>                   (the Basic IDE's Add-In Manager: load it at start)
 //
 // The host starts by loading the add-ins of its add-ins key, runs the commands and quits.
-// Without commands it reads them from its prompt.
+// Without commands it reads them from its prompt. Exit status: 0, 1 when a command or an add-in
+// failed, 2 for a wrong command line (then nothing runs).
 #include <cstdio>
-#include <deque>
 #include <iostream>
-#include <map>
-#include <sstream>
 
+#include "hostsupport/commandline.h"
 #include "hostsupport/hostsupport.h"
-#include "ui/answer_user.h"
 #include "ui/winui.h"
 #include "vbide/ide.h"
 #include "win/machine.h"
@@ -38,11 +36,30 @@ const char* kHelp =
     "  menu <caption>              click an item of the Tools menu\n"
     "  bars                        the command bars with their controls\n"
     "  load <progid>, unload <progid>\n"
-    "  help, quit\n";
+    "  help, quit\n"
+    "A command's last argument takes the rest of a typed line; double quotes group blanks into one word.\n";
 
-const std::map<std::string, int> kArity = {{"component", 1}, {"lastpath", 1}, {"solution", 1}, {"project", 2},
-                                           {"item", 2},      {"select", 2},   {"open", 1},     {"button", 1},
-                                           {"menu", 1},      {"load", 1},     {"unload", 1}};
+using hostsupport::Outcome;
+using hostsupport::TextTail;
+
+// The commands of each host: the Basic IDE's, or the environment's, and the common ones.
+std::vector<hostsupport::CommandShape> commands_of(bool vb) {
+  std::vector<hostsupport::CommandShape> shapes = {
+      {"button", 0, TextTail::Required}, {"menu", 0, TextTail::Required}, {"bars"}, {"load", 0, TextTail::Required},
+      {"unload", 0, TextTail::Required}, {"help"}, {"quit"}, {"exit"}};
+  if (vb) {
+    shapes.insert(shapes.end(), {{"component", 0, TextTail::Required}, {"lastpath", 0, TextTail::Required}});
+  } else {
+    shapes.insert(shapes.end(), {{"solution", 0, TextTail::Required},
+                                 {"project", 1, TextTail::Required},
+                                 {"item", 1, TextTail::Required},
+                                 {"select", 1, TextTail::Required},
+                                 {"unselect"},
+                                 {"open", 0, TextTail::Required},
+                                 {"close"}});
+  }
+  return shapes;
+}
 
 void print_controls(vbide::CommandBar& bar, const std::string& indent) {
   for (auto& c : bar.controls()) {
@@ -66,31 +83,31 @@ void print_errors(vbide::Ide& ide, size_t& shown) {
   for (; shown < errors.size(); ++shown) std::printf("[add-in error] %s\n", errors[shown].c_str());
 }
 
-bool run(vbide::Ide& ide, const std::string& command, const std::vector<std::string>& args, size_t& shown) {
+Outcome run(vbide::Ide& ide, const hostsupport::PlannedCommand& p, size_t& shown) {
+  const std::string& command = p.name;
   const size_t recorded = win::recorded_calls().size();
-  const bool vb = ide.kind() == vbide::Kind::VBE;
-  auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
+  auto arg = [&](size_t i) { return i < p.args.size() ? p.args[i] : std::string(); };
   bool ok = true;
-  if (command == "quit" || command == "exit") return false;
+  if (command == "quit" || command == "exit") return Outcome::Quit;
   if (command == "help") {
     std::fputs(kHelp, stdout);
-  } else if (command == "component" && vb) {
+  } else if (command == "component") {
     ide.select_component(arg(0));
-  } else if (command == "lastpath" && vb) {
+  } else if (command == "lastpath") {
     ide.last_used_path = arg(0);
-  } else if (command == "solution" && !vb) {
+  } else if (command == "solution") {
     ide.solution = arg(0);
-  } else if (command == "project" && !vb) {
+  } else if (command == "project") {
     ide.add_project({arg(0), arg(1) == "java" ? vbide::kJavaProjectKind : "{8BC9CEB8-8B4A-11D0-8D11-00A0C91BC942}", {}});
-  } else if (command == "item" && !vb) {
+  } else if (command == "item") {
     ok = ide.add_item(arg(0), arg(1));
-  } else if (command == "select" && !vb) {
+  } else if (command == "select") {
     ok = ide.select(arg(0), arg(1) == "-" ? std::string() : arg(1));
-  } else if (command == "unselect" && !vb) {
+  } else if (command == "unselect") {
     ide.select_none();
-  } else if (command == "open" && !vb) {
+  } else if (command == "open") {
     ide.open_document(arg(0));
-  } else if (command == "close" && !vb) {
+  } else if (command == "close") {
     ide.close_document();
   } else if (command == "button" || command == "menu") {
     ok = ide.click(arg(0), command == "menu" ? "Tools" : std::string());
@@ -100,14 +117,11 @@ bool run(vbide::Ide& ide, const std::string& command, const std::vector<std::str
     ok = ide.load_addin(arg(0));
   } else if (command == "unload") {
     ok = ide.unload_addin(arg(0));
-  } else {
-    std::printf("unknown command %s here (help lists them)\n", command.c_str());
-    return true;
   }
   if (!ok) std::printf("[host] %s failed: %s\n", command.c_str(), ide.last_error().c_str());
   hostsupport::print_recorded(recorded);
   print_errors(ide, shown);
-  return true;
+  return ok ? Outcome::Done : Outcome::Failed;
 }
 
 int add_vb_addin(const std::string& progid) {
@@ -135,13 +149,20 @@ int main(int argc, char** argv) {
   if (argc == 3 && (std::string(argv[1]) == "register" || std::string(argv[1]) == "unregister"))
     return hostsupport::register_library("vbide", argv[1], argv[2]);
   if (argc == 3 && std::string(argv[1]) == "addin") return add_vb_addin(argv[2]);
+  const char* usage = "usage: vbide vb|vs [--answer <answer>]... [--scripted] [command...]\n"
+                      "       vbide register|unregister <library>\n       vbide addin <progid>\n";
   const std::string which = argc >= 2 ? argv[1] : "";
   if (which != "vb" && which != "vs") {
-    std::fprintf(stderr, "usage: vbide vb|vs [--answer <answer>]... [--scripted] [command...]\n"
-                         "       vbide register|unregister <library>\n       vbide addin <progid>\n%s", kHelp);
+    std::fprintf(stderr, "%s%s", usage, kHelp);
     return 2;
   }
-  const std::vector<std::string> commands = hostsupport::take_user_options(argc, argv, 2);
+  const std::vector<hostsupport::CommandShape> shapes = commands_of(which == "vb");
+  std::vector<hostsupport::PlannedCommand> plan;
+  std::string error;
+  if (!hostsupport::read_host_command_line(argc, argv, 2, shapes, plan, error)) {
+    std::fprintf(stderr, "vbide: %s\n%s", error.c_str(), usage);
+    return 2;
+  }
 
   com::ScopedInit com_init;
   int failures = 0;
@@ -151,49 +172,13 @@ int main(int argc, char** argv) {
     ide.start();
     if (!ide.last_error().empty()) std::printf("[host] start: %s\n", ide.last_error().c_str());
     print_errors(ide, shown);
-    if (!commands.empty()) {
-      for (size_t i = 0; i < commands.size(); ++i) {
-        const std::string c = commands[i];
-        auto it = kArity.find(c);
-        std::vector<std::string> args;
-        for (int n = it == kArity.end() ? 0 : it->second; n > 0 && i + 1 < commands.size(); --n) args.push_back(commands[++i]);
-        std::string shown_line = "> " + c;
-        for (auto& a : args) shown_line += " " + a;
-        std::printf("%s\n", shown_line.c_str());
-        if (!run(ide, c, args, shown)) break;
-      }
-    } else {
-      std::string line;
-      const char* prompt = which == "vb" ? "VB> " : "VS> ";
-      std::printf("%s", prompt);
-      std::fflush(stdout);
-      while (std::getline(std::cin, line)) {
-        std::istringstream words(line);
-        std::string command, word;
-        words >> command;
-        std::vector<std::string> args;
-        auto it = kArity.find(command);
-        const int n = it == kArity.end() ? 0 : it->second;
-        // The last argument takes the rest of the line, so paths may hold blanks.
-        for (int k = 0; k < n; ++k) {
-          if (k == n - 1) {
-            std::getline(words >> std::ws, word);
-          } else {
-            words >> word;
-          }
-          args.push_back(word);
-          word.clear();
-        }
-        if (!command.empty() && !run(ide, command, args, shown)) break;
-        std::printf("%s", prompt);
-        std::fflush(stdout);
-      }
-    }
+    failures = hostsupport::run_commands(plan, shapes, which == "vb" ? "VB> " : "VS> ",
+                                         [&](const hostsupport::PlannedCommand& p) { return run(ide, p, shown); });
     ide.quit();
     print_errors(ide, shown);
     std::printf("after quit:\n");
     print_bars(ide);
-    failures = static_cast<int>(ide.addin_errors().size());
+    failures += static_cast<int>(ide.addin_errors().size());
   }
   return failures ? 1 : 0;
 }

@@ -22,9 +22,4 @@ std::vector<uint8_t> clipboard_bitmap();
 // Prints the calls the machine recorded from index `from` on ("[recorded] ..." lines).
 void print_recorded(size_t from);
 
-// Reads a host's options from argv[first] on: "--answer <answer>" (repeatable) and "--scripted"
-// answer prompts from the list; otherwise prompts go to the console, or to the user a parent named.
-// Returns the other arguments, the commands, in order.
-std::vector<std::string> take_user_options(int argc, char** argv, int first);
-
 }  // namespace hostsupport
