@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "com/server.h"
+#include "hostsupport/commandbars.h"
 #include "win/machine.h"
 #include "win/winmodule.h"
 #include "win/winreg.h"
@@ -62,6 +63,27 @@ std::vector<uint8_t> clipboard_bitmap() {
   }
   CloseClipboard();
   return bytes;
+}
+
+HRESULT error_hresult(int number) {
+  return number > 0 && number <= 0xFFFF ? MAKE_HRESULT(SEVERITY_ERROR, 0xA, number) : static_cast<HRESULT>(number);
+}
+
+std::string addin_error_text(const std::string& where, const com::Error& e) {
+  const auto n = static_cast<uint32_t>(e.number());
+  const int number = (n & 0xFFFF0000u) == 0x800A0000u ? static_cast<int>(n & 0xFFFF) : static_cast<int>(e.number());
+  return where + ": error " + std::to_string(number) + " " + e.description();
+}
+
+std::string strip_accelerator(const std::string& caption) {
+  std::string out;
+  for (char c : caption)
+    if (c != '&') out += c;
+  return out;
+}
+
+bool caption_matches(const std::string& caption, const std::string& wanted) {
+  return caption == wanted || win::iequals(strip_accelerator(caption), strip_accelerator(wanted));
 }
 
 void print_recorded(size_t from) {

@@ -119,10 +119,7 @@ Host::~Host() { quit(); }
 IDispatch* Host::application_dispatch() const { return application_.get(); }
 
 void Host::report_addin_error(const std::string& where, const com::Error& e) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%d", static_cast<int>(
-      (static_cast<uint32_t>(e.number()) & 0xFFFF0000u) == 0x800A0000u ? (e.number() & 0xFFFF) : e.number()));
-  addin_errors_.push_back(where + ": error " + number + " " + e.description());
+  addin_errors_.push_back(hostsupport::addin_error_text(where, e));
 }
 
 void Host::start() {
@@ -263,21 +260,20 @@ bool Host::save_active() {
 }
 
 bool Host::click(const std::string& caption) {
+  Control* found = nullptr;
+  bool available = false;
   for (auto& b : application_->bars()) {
     for (auto& menu : b->controls()) {
       if (!menu->sub_bar() || !menu->visible) continue;
-      Control* c = menu->sub_bar()->find_caption(caption, true);
-      if (!c) continue;
-      if (!c->enabled || !c->visible || !menu->enabled) {
-        last_error_ = "The command " + caption + " is not available.";
-        return false;
-      }
-      if (auto e = c->click()) report_addin_error("Click " + caption, *e);
-      return true;
+      found = menu->sub_bar()->find_caption(caption, true);
+      if (!found) continue;
+      available = found->enabled && found->visible && menu->enabled;
+      break;
     }
+    if (found) break;
   }
-  last_error_ = "There is no command " + caption + ".";
-  return false;
+  return hostsupport::user_click(found, available, caption, last_error_,
+                                 [this](const std::string& where, const com::Error& e) { report_addin_error(where, e); });
 }
 
 }  // namespace office

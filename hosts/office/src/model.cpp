@@ -15,21 +15,6 @@ namespace office {
 
 namespace {
 
-HRESULT error_hresult(int number) {
-  return number > 0 && number <= 0xFFFF ? MAKE_HRESULT(SEVERITY_ERROR, 0xA, number) : static_cast<HRESULT>(number);
-}
-
-std::string strip_accelerator(const std::string& caption) {
-  std::string out;
-  for (char c : caption)
-    if (c != '&') out += c;
-  return out;
-}
-
-bool caption_matches(const std::string& caption, const std::string& wanted) {
-  return caption == wanted || win::iequals(strip_accelerator(caption), strip_accelerator(wanted));
-}
-
 IDispatch* as_dispatch(IDispatch* d) { return d; }
 
 com::Variant nothing() {
@@ -82,59 +67,6 @@ class Documents : public com::DispatchImpl<> {
       return com::Variant(as_dispatch(app_->open_document(a.str(0)).get()));
     });
     method("Add", [this](com::Args&) { return com::Variant(as_dispatch(app_->new_document().get())); });
-  }
-
- private:
-  com::Ptr<Application> app_;
-};
-
-class Controls : public com::DispatchImpl<> {
- public:
-  Controls(com::Ptr<Application> app, com::Ptr<CommandBar> bar) : app_(std::move(app)), bar_(std::move(bar)) {
-    property("Count", [this](com::Args&) { return com::Variant(static_cast<int32_t>(bar_->controls().size())); });
-    method("Item", {"Index"}, [this](com::Args& a) {
-      auto& list = bar_->controls();
-      if (a[0].vt == VT_BSTR) {
-        const std::string wanted = a.str(0);
-        for (auto& c : list)
-          if (c->caption == wanted) return com::Variant(as_dispatch(c.get()));
-        for (auto& c : list)
-          if (caption_matches(c->caption, wanted)) return com::Variant(as_dispatch(c.get()));
-      } else {
-        int32_t i = a.i4(0);
-        if (i >= 1 && static_cast<size_t>(i) <= list.size()) return com::Variant(as_dispatch(list[i - 1].get()));
-      }
-      app_->raise(missing_member(app_->app()), "The requested member of the collection does not exist.");
-    }).id(DISPID_VALUE);
-    method("Add", {"Type", "Id", "Parameter", "Before", "Temporary"}, [this](com::Args& a) {
-      const int type = a.has(0) ? a.i4(0) : msoControlButton;
-      if (type != msoControlButton && type != msoControlPopup) app_->raise(5, "Invalid procedure call or argument");
-      const int before = a.has(3) ? a.i4(3) : 0;
-      if (a.has(3) && (before < 1 || static_cast<size_t>(before) > bar_->controls().size() + 1))
-        app_->raise(5, "Invalid procedure call or argument");
-      return com::Variant(as_dispatch(bar_->add(type, before).get()));
-    }).optional_from(0);
-  }
-
- private:
-  com::Ptr<Application> app_;
-  com::Ptr<CommandBar> bar_;
-};
-
-class CommandBars : public com::DispatchImpl<> {
- public:
-  explicit CommandBars(com::Ptr<Application> app) : app_(std::move(app)) {
-    property("Count", [this](com::Args&) { return com::Variant(static_cast<int32_t>(app_->bars().size())); });
-    method("Item", {"Index"}, [this](com::Args& a) { return item(app_, a); }).id(DISPID_VALUE);
-  }
-  static com::Variant item(const com::Ptr<Application>& app, com::Args& a) {
-    if (a[0].vt == VT_BSTR) {
-      if (CommandBar* b = app->bar(a.str(0))) return com::Variant(as_dispatch(b));
-    } else {
-      int32_t i = a.i4(0);
-      if (i >= 1 && static_cast<size_t>(i) <= app->bars().size()) return com::Variant(as_dispatch(app->bars()[i - 1].get()));
-    }
-    app->raise(missing_member(app->app()), "The requested member of the collection does not exist.");
   }
 
  private:
@@ -426,55 +358,26 @@ void Document::Close() {
 
 // ---- Controls and bars ----
 
-Control::Control(Application& app, CommandBar* parent, int type) : app_(app), parent_(parent), type_(type), points_(this) {
+OfficeBars::OwnerRef OfficeBars::ref(Application& app) { return com::Ptr<Application>(&app); }
+
+hostsupport::BarErrors OfficeBars::errors(const Application& app) {
+  return {{missing_member(app.app()), "The requested member of the collection does not exist."},
+          {kInvalidProperty, "Invalid property assignment"},
+          {-2147467259, "The control has no command bar."},
+          {-2147467259, "The control has no controls."}};
+}
+
+Control::Control(Application& app, CommandBar* parent, int type)
+    : BarControl(app, parent, type), points_(this) {
   points_.add(IID_CommandBarButtonEvents);
-  if (type_ == msoControlPopup) sub_ = com::make<CommandBar>(app, "");
-  Application* a = &app;
-  property("Type", [this](com::Args&) { return com::Variant(static_cast<int32_t>(type_)); });
-  property("Caption", [this](com::Args&) { return com::Variant(caption); },
-           [this](com::Args&, const com::Variant& v) { caption = v.to_string(); });
-  property("Tag", [this](com::Args&) { return com::Variant(tag); },
-           [this](com::Args&, const com::Variant& v) { tag = v.to_string(); });
   property("OnAction", [this](com::Args&) { return com::Variant(on_action); },
            [this](com::Args&, const com::Variant& v) { on_action = v.to_string(); });
-  property("Visible", [this](com::Args&) { return com::Variant(visible); },
-           [this](com::Args&, const com::Variant& v) { visible = v.to_bool(); });
-  property("Enabled", [this](com::Args&) { return com::Variant(enabled); },
-           [this](com::Args&, const com::Variant& v) { enabled = v.to_bool(); });
-  property("BeginGroup", [this](com::Args&) { return com::Variant(begin_group); },
-           [this](com::Args&, const com::Variant& v) { begin_group = v.to_bool(); });
-  property("Style", [this](com::Args&) { return com::Variant(static_cast<int32_t>(style)); },
-           [this, a](com::Args&, const com::Variant& v) {
-             if (type_ != msoControlButton) a->raise(kInvalidProperty, "Invalid property assignment");
-             style = v.to_i4();
-           });
-  property("Index", [this, a](com::Args&) {
-    if (!parent_) a->raise(-2147467259, "The control was deleted.");
-    return com::Variant(static_cast<int32_t>(parent_->index_of(this)));
+  property("Index", [this](com::Args&) {
+    if (!this->parent()) owner_.raise(-2147467259, "The control was deleted.");
+    return com::Variant(static_cast<int32_t>(this->parent()->index_of(this)));
   });
-  property("CommandBar", [this, a](com::Args&) {
-    if (!sub_) a->raise(-2147467259, "The control has no command bar.");
-    return com::Variant(as_dispatch(sub_.get()));
-  });
-  property("Controls", [this, a](com::Args&) {
-    if (!sub_) a->raise(-2147467259, "The control has no controls.");
-    return com::Variant(com::make<Controls>(com::Ptr<Application>(a), sub_));
-  });
-  method("Delete", {"Temporary"}, [this, a](com::Args&) {
-    if (!parent_) a->raise(-2147467259, "The control was deleted.");
-    com::Ptr<Control> self(this);
-    parent_->remove(this);
-    disconnect_all();
-    return com::Variant();
-  }).optional_from(0);
-  method("PasteFace", [this, a](com::Args&) {
-    std::vector<uint8_t> bytes = hostsupport::clipboard_bitmap();
-    if (bytes.empty() || type_ != msoControlButton) a->raise(-2147467259, "Method 'PasteFace' of object '_CommandBarButton' failed");
-    face = std::move(bytes);
-    return com::Variant();
-  });
-  method("Execute", [this, a](com::Args&) {
-    if (auto e = click()) a->host().report_addin_error("Click", *e);
+  method("Execute", [this](com::Args&) {
+    if (auto e = click()) owner_.host().report_addin_error("Click", *e);
     return com::Variant();
   });
 }
@@ -491,7 +394,7 @@ std::optional<com::Error> Control::click() {
   com::Variant cancel_ref;
   cancel_ref.vt = VT_BYREF | VT_BOOL;
   cancel_ref.pboolVal = &cancel;
-  com::Ptr<Control> self(this);
+  com::Ptr<Control> keep(this);
   auto point = points_.point(IID_CommandBarButtonEvents);
   std::optional<com::Error> e = point->fire("Click", {com::Variant(as_dispatch(this)), cancel_ref});
   cancel_ref.vt = VT_EMPTY;
@@ -500,16 +403,11 @@ std::optional<com::Error> Control::click() {
 
 void Control::disconnect_all() {
   points_.clear_all();
-  if (sub_)
-    for (auto& c : sub_->controls()) c->disconnect_all();
+  if (sub_bar())
+    for (auto& c : sub_bar()->controls()) c->disconnect_all();
 }
 
-CommandBar::CommandBar(Application& app, std::string name) : app_(app), name_(std::move(name)) {
-  Application* a = &app;
-  property("Name", [this](com::Args&) { return com::Variant(name_); });
-  property("Controls", [this, a](com::Args&) {
-    return com::Variant(com::make<Controls>(com::Ptr<Application>(a), com::Ptr<CommandBar>(this)));
-  });
+CommandBar::CommandBar(Application& app, std::string name) : BarModel(app, std::move(name)) {
   method("FindControl", {"Type", "Id", "Tag", "Visible", "Recursive"}, [this](com::Args& a) {
     const bool recursive = a.has(4) && a.boolean(4);
     if (!a.has(2)) return nothing();
@@ -519,30 +417,13 @@ CommandBar::CommandBar(Application& app, std::string name) : app_(app), name_(st
 }
 
 com::Ptr<Control> CommandBar::add(int type, int before) {
-  auto c = com::make<Control>(app_, this, type);
-  if (app_.app() == App::Word && !name_.empty() && app_.customization_context()) {
-    Template* t = app_.customization_context();
+  auto c = BarModel::add(type, before);
+  if (owner_.app() == App::Word && !name().empty() && owner_.customization_context()) {
+    Template* t = owner_.customization_context();
     if (!win::iequals(t->name(), "Normal.dot")) c->owner = t->full_name();
     t->saved = false;
   }
-  if (before >= 1 && static_cast<size_t>(before) <= controls_.size())
-    controls_.insert(controls_.begin() + (before - 1), c);
-  else
-    controls_.push_back(c);
   return c;
-}
-
-int CommandBar::index_of(const Control* c) const {
-  for (size_t i = 0; i < controls_.size(); ++i)
-    if (controls_[i].get() == c) return static_cast<int>(i + 1);
-  return 0;
-}
-
-void CommandBar::remove(const Control* c) {
-  auto it = std::find_if(controls_.begin(), controls_.end(), [c](const com::Ptr<Control>& p) { return p.get() == c; });
-  if (it == controls_.end()) return;
-  (*it)->set_parent(nullptr);
-  controls_.erase(it);
 }
 
 Control* CommandBar::find_tag(const std::string& tag, bool recursive) const {
@@ -550,15 +431,6 @@ Control* CommandBar::find_tag(const std::string& tag, bool recursive) const {
     if (c->tag == tag) return c.get();
     if (recursive && c->sub_bar())
       if (Control* inner = c->sub_bar()->find_tag(tag, true)) return inner;
-  }
-  return nullptr;
-}
-
-Control* CommandBar::find_caption(const std::string& caption, bool recursive) const {
-  for (auto& c : controls_) {
-    if (caption_matches(c->caption, caption)) return c.get();
-    if (recursive && c->sub_bar())
-      if (Control* inner = c->sub_bar()->find_caption(caption, true)) return inner;
   }
   return nullptr;
 }
@@ -605,8 +477,8 @@ Application::Application(Host& host, App app) : host_(host), app_(app), points_(
   property("Name", [this](com::Args&) { return com::Variant(app_name(app_)); }).id(DISPID_VALUE);
   property("Visible", [](com::Args&) { return com::Variant(true); });
   property("CommandBars", [this](com::Args& a) {
-    if (a.has(0)) return CommandBars::item(com::Ptr<Application>(this), a);
-    return com::Variant(com::make<CommandBars>(com::Ptr<Application>(this)));
+    if (a.has(0)) return hostsupport::BarList<OfficeBars>::item(com::Ptr<Application>(this), a);
+    return com::Variant(com::make<hostsupport::BarList<OfficeBars>>(com::Ptr<Application>(this)));
   }, {}, {"Index"}).optional_from(0);
   auto documents = [this](com::Args&) { return com::Variant(com::make<Documents>(com::Ptr<Application>(this))); };
   auto active_doc = [this](com::Args&) {
@@ -659,7 +531,7 @@ HRESULT Application::EnumConnectionPoints(IEnumConnectionPoints** e) {
 }
 
 void Application::raise(int number, const std::string& description) const {
-  throw com::Error(error_hresult(number), description, app_name(app_));
+  throw com::Error(hostsupport::error_hresult(number), description, app_name(app_));
 }
 
 CommandBar* Application::bar(const std::string& name) const {

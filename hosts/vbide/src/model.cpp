@@ -14,77 +14,22 @@ namespace vbide {
 
 namespace {
 
-HRESULT error_hresult(int number) { return MAKE_HRESULT(SEVERITY_ERROR, 0xA, number); }
-
-std::string strip_accelerator(const std::string& caption) {
-  std::string out;
-  for (char c : caption)
-    if (c != '&') out += c;
-  return out;
-}
-
-bool caption_matches(const std::string& caption, const std::string& wanted) {
-  return caption == wanted || win::iequals(strip_accelerator(caption), strip_accelerator(wanted));
-}
-
 com::Variant dispatch_of(IDispatch* d) { return com::Variant(d); }
 
-// A collection over a list of objects: Count and Item (1-based or by name).
-class Controls : public com::DispatchImpl<> {
+// The IDE's bars, to which an add-in adds its own.
+class CommandBars : public hostsupport::BarList<VbBars> {
  public:
-  Controls(Ide& ide, com::Ptr<CommandBar> bar) : ide_(ide), bar_(std::move(bar)) {
-    property("Count", [this](com::Args&) { return com::Variant(static_cast<int32_t>(bar_->controls().size())); });
-    method("Item", {"Index"}, [this](com::Args& a) {
-      auto& list = bar_->controls();
-      if (a[0].vt == VT_BSTR) {
-        for (auto& c : list)
-          if (caption_matches(c->caption, a.str(0))) return dispatch_of(c.get());
-      } else {
-        const int32_t i = a.i4(0);
-        if (i >= 1 && static_cast<size_t>(i) <= list.size()) return dispatch_of(list[static_cast<size_t>(i) - 1].get());
-      }
-      ide_.raise(5, "Invalid procedure call or argument");
-    }).id(DISPID_VALUE);
-    method("Add", {"Type", "Id", "Parameter", "Before", "Temporary"}, [this](com::Args& a) {
-      const int type = a.has(0) ? a.i4(0) : msoControlButton;
-      if (type != msoControlButton && type != msoControlPopup) ide_.raise(5, "Invalid procedure call or argument");
-      const int before = a.has(3) ? a.i4(3) : 0;
-      if (a.has(3) && (before < 1 || static_cast<size_t>(before) > bar_->controls().size() + 1))
-        ide_.raise(5, "Invalid procedure call or argument");
-      return dispatch_of(bar_->add(type, before).get());
-    }).optional_from(0);
-  }
-
- private:
-  Ide& ide_;
-  com::Ptr<CommandBar> bar_;
-};
-
-class CommandBars : public com::DispatchImpl<> {
- public:
-  explicit CommandBars(Ide& ide) : ide_(ide) {
-    property("Count", [this](com::Args&) { return com::Variant(static_cast<int32_t>(ide_.bars().size())); });
-    method("Item", {"Index"}, [this](com::Args& a) {
-      if (a[0].vt == VT_BSTR) {
-        if (CommandBar* b = ide_.bar(a.str(0))) return dispatch_of(b);
-      } else {
-        const int32_t i = a.i4(0);
-        if (i >= 1 && static_cast<size_t>(i) <= ide_.bars().size()) return dispatch_of(ide_.bars()[static_cast<size_t>(i) - 1].get());
-      }
-      ide_.raise(5, "Invalid procedure call or argument");
-    }).id(DISPID_VALUE);
+  explicit CommandBars(Ide& ide) : BarList(&ide) {
     method("Add", {"Name", "Position", "MenuBar", "Temporary"}, [this](com::Args& a) {
-      const std::string name = a.has(0) ? a.str(0) : "Custom " + std::to_string(ide_.bars().size() + 1);
-      if (ide_.bar(name)) ide_.raise(5, "Invalid procedure call or argument");
-      auto b = com::make<CommandBar>(ide_, name, a.has(3) && a.boolean(3));
+      Ide& ide = *owner_;
+      const std::string name = a.has(0) ? a.str(0) : "Custom " + std::to_string(ide.bars().size() + 1);
+      if (ide.bar(name)) ide.raise(5, "Invalid procedure call or argument");
+      auto b = com::make<CommandBar>(ide, name, a.has(3) && a.boolean(3));
       if (a.has(1)) b->position = a.i4(1);
-      ide_.bars().push_back(b);
+      ide.bars().push_back(b);
       return dispatch_of(b.get());
     }).optional_from(0);
   }
-
- private:
-  Ide& ide_;
 };
 
 // The events object: a control's command-bar events, and the environment's selection events.
@@ -212,55 +157,20 @@ const char* kind_name(Kind kind) { return kind == Kind::VBE ? "Visual Basic" : "
 
 // ---- Controls and bars ----
 
-Control::Control(Ide& ide, CommandBar* parent, int type) : ide_(ide), parent_(parent), type_(type) {
-  if (type_ == msoControlPopup) sub_ = com::make<CommandBar>(ide, "", false);
-  property("Type", [this](com::Args&) { return com::Variant(static_cast<int32_t>(type_)); });
-  property("Caption", [this](com::Args&) { return com::Variant(caption); },
-           [this](com::Args&, const com::Variant& v) { caption = v.to_string(); });
-  property("Tag", [this](com::Args&) { return com::Variant(tag); },
-           [this](com::Args&, const com::Variant& v) { tag = v.to_string(); });
-  property("Visible", [this](com::Args&) { return com::Variant(visible); },
-           [this](com::Args&, const com::Variant& v) { visible = v.to_bool(); });
-  property("Enabled", [this](com::Args&) { return com::Variant(enabled); },
-           [this](com::Args&, const com::Variant& v) { enabled = v.to_bool(); });
-  property("BeginGroup", [this](com::Args&) { return com::Variant(begin_group); },
-           [this](com::Args&, const com::Variant& v) { begin_group = v.to_bool(); });
-  property("Style", [this](com::Args&) { return com::Variant(static_cast<int32_t>(style)); },
-           [this](com::Args&, const com::Variant& v) {
-             if (type_ != msoControlButton) ide_.raise(438, "Object doesn't support this property or method");
-             style = v.to_i4();
-           });
-  property("CommandBar", [this](com::Args&) {
-    if (!sub_) ide_.raise(438, "Object doesn't support this property or method");
-    return dispatch_of(sub_.get());
-  });
-  property("Controls", [this](com::Args&) {
-    if (!sub_) ide_.raise(438, "Object doesn't support this property or method");
-    return com::Variant(com::make<Controls>(ide_, sub_));
-  });
-  method("Delete", {"Temporary"}, [this](com::Args&) {
-    if (!parent_) ide_.raise(-2147467259, "The control was deleted.");
-    com::Ptr<Control> self(this);
-    parent_->remove(this);
-    return com::Variant();
-  }).optional_from(0);
-  method("PasteFace", [this](com::Args&) {
-    std::vector<uint8_t> bytes = hostsupport::clipboard_bitmap();
-    if (bytes.empty() || type_ != msoControlButton) ide_.raise(-2147467259, "Method 'PasteFace' of object '_CommandBarButton' failed");
-    face = std::move(bytes);
-    return com::Variant();
-  });
+hostsupport::BarErrors VbBars::errors(const Ide&) {
+  const hostsupport::Refusal unsupported{438, "Object doesn't support this property or method"};
+  return {{5, "Invalid procedure call or argument"}, unsupported, unsupported, unsupported};
 }
 
 void Control::detach() {
-  parent_ = nullptr;
+  set_parent(nullptr);
   for (auto& e : events) e->clear();
   events.clear();
-  if (sub_) sub_->detach_all();
+  if (sub_bar()) sub_bar()->detach_all();
 }
 
 std::optional<com::Error> Control::click() {
-  com::Ptr<Control> self(this);
+  com::Ptr<Control> keep(this);
   auto sources = events;
   std::optional<com::Error> first;
   for (auto& source : sources) {
@@ -278,41 +188,26 @@ std::optional<com::Error> Control::click() {
   return first;
 }
 
-CommandBar::CommandBar(Ide& ide, std::string name, bool temporary) : ide_(ide), name_(std::move(name)), temporary_(temporary) {
-  property("Name", [this](com::Args&) { return com::Variant(name_); });
+CommandBar::CommandBar(Ide& ide, std::string name, bool temporary) : BarModel(ide, std::move(name)), temporary_(temporary) {
   property("Visible", [this](com::Args&) { return com::Variant(visible); },
            [this](com::Args&, const com::Variant& v) { visible = v.to_bool(); });
   property("Enabled", [this](com::Args&) { return com::Variant(enabled); },
            [this](com::Args&, const com::Variant& v) { enabled = v.to_bool(); });
   property("Position", [this](com::Args&) { return com::Variant(static_cast<int32_t>(position)); },
            [this](com::Args&, const com::Variant& v) { position = v.to_i4(); });
-  property("Controls", [this](com::Args&) { return com::Variant(com::make<Controls>(ide_, com::Ptr<CommandBar>(this))); });
   method("Delete", [this](com::Args&) {
-    auto& bars = ide_.bars();
+    auto& bars = owner_.bars();
     auto it = std::find_if(bars.begin(), bars.end(), [this](const com::Ptr<CommandBar>& b) { return b.get() == this; });
-    if (it == bars.end()) ide_.raise(-2147467259, "The command bar was deleted.");
-    com::Ptr<CommandBar> self(this);
+    if (it == bars.end()) owner_.raise(-2147467259, "The command bar was deleted.");
+    com::Ptr<CommandBar> keep(this);
     bars.erase(it);
     detach_all();
     return com::Variant();
   });
 }
 
-com::Ptr<Control> CommandBar::add(int type, int before) {
-  auto c = com::make<Control>(ide_, this, type);
-  if (before >= 1 && static_cast<size_t>(before) <= controls_.size())
-    controls_.insert(controls_.begin() + (before - 1), c);
-  else
-    controls_.push_back(c);
-  return c;
-}
-
 void CommandBar::remove(const Control* c) {
-  auto it = std::find_if(controls_.begin(), controls_.end(), [c](const com::Ptr<Control>& p) { return p.get() == c; });
-  if (it == controls_.end()) return;
-  com::Ptr<Control> gone = *it;
-  controls_.erase(it);
-  gone->detach();
+  if (com::Ptr<Control> gone = BarModel::remove(c)) gone->detach();
 }
 
 void CommandBar::detach_all() {
@@ -397,7 +292,7 @@ Ide::Ide(Kind kind) : kind_(kind), selection_events_(com::make<EventSource>(IID_
 Ide::~Ide() { quit(); }
 
 void Ide::raise(int number, const std::string& description) const {
-  throw com::Error(error_hresult(number), description, kind_ == Kind::VBE ? "VBIDE" : "DTE");
+  throw com::Error(hostsupport::error_hresult(number), description, kind_ == Kind::VBE ? "VBIDE" : "DTE");
 }
 
 CommandBar* Ide::bar(const std::string& name) const {
@@ -413,9 +308,7 @@ com::Ptr<EventSource> Ide::control_events(Control& c) {
 }
 
 void Ide::report_addin_error(const std::string& where, const com::Error& e) {
-  const uint32_t n = static_cast<uint32_t>(e.number());
-  const int number = (n & 0xFFFF0000u) == 0x800A0000u ? static_cast<int>(n & 0xFFFF) : static_cast<int>(e.number());
-  addin_errors_.push_back(where + ": error " + std::to_string(number) + " " + e.description());
+  addin_errors_.push_back(hostsupport::addin_error_text(where, e));
 }
 
 void Ide::start() {
@@ -488,25 +381,23 @@ bool Ide::click(const std::string& caption, const std::string& bar_name) {
   std::function<Control*(CommandBar&)> find = [&](CommandBar& bar) -> Control* {
     for (auto& c : bar.controls()) {
       if (!c->visible) continue;
-      if (caption_matches(c->caption, caption) && c->type() == msoControlButton) return c.get();
+      if (hostsupport::caption_matches(c->caption, caption) && c->type() == msoControlButton) return c.get();
       if (c->sub_bar())
         if (Control* inner = find(*c->sub_bar())) return inner;
     }
     return nullptr;
   };
+  Control* found = nullptr;
+  bool available = false;
   for (auto& b : bars_) {
     if (!bar_name.empty() ? !win::iequals(b->name(), bar_name) : !b->visible && b->name() != "Tools") continue;
-    Control* c = find(*b);
-    if (!c) continue;
-    if (!c->enabled || !b->enabled) {
-      last_error_ = "The command " + caption + " is not available.";
-      return false;
-    }
-    if (auto e = c->click()) report_addin_error("Click " + caption, *e);
-    return true;
+    found = find(*b);
+    if (!found) continue;
+    available = found->enabled && b->enabled;
+    break;
   }
-  last_error_ = "There is no command " + caption + ".";
-  return false;
+  return hostsupport::user_click(found, available, caption, last_error_,
+                                 [this](const std::string& where, const com::Error& e) { report_addin_error(where, e); });
 }
 
 const Project* Ide::project(const std::string& name) const {

@@ -7,6 +7,10 @@
 
 #include "win/wintypes.h"
 
+namespace com {
+class Error;
+}
+
 namespace hostsupport {
 
 // regsvr32's work: loads the library and calls its DllRegisterServer ("register") or
@@ -18,6 +22,13 @@ std::vector<std::string> addins_to_load(HKEY root, const std::string& key, DWORD
 
 // The bitmap on the clipboard; empty when there is none or the clipboard is busy.
 std::vector<uint8_t> clipboard_bitmap();
+
+// The HRESULT of an error number that a host raises (0x800A0000 + the number); a number outside
+// 1..0xFFFF is an HRESULT already.
+HRESULT error_hresult(int number);
+
+// "<where>: error <number> <description>", the number as the host raised it.
+std::string addin_error_text(const std::string& where, const com::Error& e);
 
 // Prints the calls the machine recorded from index `from` on ("[recorded] ..." lines).
 void print_recorded(size_t from);

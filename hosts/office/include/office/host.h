@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "com/com.h"
+#include "hostsupport/commandbars.h"
 #include "office/office.h"
 
 namespace office {
@@ -26,6 +27,7 @@ inline constexpr const char* kWordStartupFolder = "C:\\Program Files\\Microsoft 
 class Application;
 class Document;
 class Control;
+class CommandBar;
 
 // A popup that a template carries: its bar, caption, tag and buttons (caption, tag).
 struct TemplatePopup {
@@ -100,9 +102,6 @@ class Host {
 
 // ---- The object model, for the host program and the tests. ----
 
-class Control;
-class CommandBar;
-
 class Window : public com::DispatchImpl<> {
  public:
   Window(Application& app, Document& doc);
@@ -146,53 +145,40 @@ class Document : public com::DispatchImpl<> {
   com::Ptr<Window> window_;
 };
 
-class Control : public com::DispatchImpl<IDispatch, IConnectionPointContainer> {
+// The command bars' classes, as the hosts' shared model builds them.
+struct OfficeBars {
+  using Owner = Application;
+  using Control = office::Control;
+  using Bar = office::CommandBar;
+  using ControlBase = com::DispatchImpl<IDispatch, IConnectionPointContainer>;
+  using OwnerRef = com::Ptr<Application>;  // a collection keeps the application alive
+  static OwnerRef ref(Application& app);
+  static hostsupport::BarErrors errors(const Application& app);
+};
+
+class Control : public hostsupport::BarControl<OfficeBars> {
  public:
   Control(Application& app, CommandBar* parent, int type);
   ~Control() override;
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** e) override;
   HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** cp) override { return points_.find(iid, cp); }
 
-  int type() const { return type_; }
-  std::string caption;
-  std::string tag;
   std::string on_action;
-  bool visible = true;
-  bool enabled = true;
-  bool begin_group = false;
-  int style = 0;
-  std::vector<uint8_t> face;  // the bitmap pasted as its face; empty: none
   std::string owner;          // Word: the template whose customization it is ("" for Normal)
-  CommandBar* sub_bar() const { return sub_.get(); }
-  CommandBar* parent() const { return parent_; }
-  void set_parent(CommandBar* p) { parent_ = p; }
   // The user's click: the Click event with CancelDefault.
   std::optional<com::Error> click();
   void disconnect_all();
+  void deleted() { disconnect_all(); }
 
  private:
-  Application& app_;
-  CommandBar* parent_;
-  int type_;
-  com::Ptr<CommandBar> sub_;
   com::ConnectionPoints points_;
 };
 
-class CommandBar : public com::DispatchImpl<> {
+class CommandBar : public hostsupport::BarModel<OfficeBars> {
  public:
   CommandBar(Application& app, std::string name);
-  const std::string& name() const { return name_; }
-  std::vector<com::Ptr<Control>>& controls() { return controls_; }
   com::Ptr<Control> add(int type, int before);  // before: 1-based; 0 at the end
-  int index_of(const Control* c) const;
-  void remove(const Control* c);
   Control* find_tag(const std::string& tag, bool recursive) const;
-  Control* find_caption(const std::string& caption, bool recursive) const;
-
- private:
-  Application& app_;
-  std::string name_;
-  std::vector<com::Ptr<Control>> controls_;
 };
 
 // A Word template: its file, whether it is installed, and the customizations it carries.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "com/com.h"
+#include "hostsupport/commandbars.h"
 
 namespace vbide {
 
@@ -39,48 +40,42 @@ enum class Kind { VBE, DTE };
 const char* kind_name(Kind kind);  // "Visual Basic", "Visual Studio"
 
 class Ide;
+class Control;
 class CommandBar;
 class EventSource;
 
-class Control : public com::DispatchImpl<> {
+// The command bars' classes, as the hosts' shared model builds them.
+struct VbBars {
+  using Owner = Ide;
+  using Control = vbide::Control;
+  using Bar = vbide::CommandBar;
+  using ControlBase = com::DispatchImpl<>;
+  using OwnerRef = Ide*;
+  static OwnerRef ref(Ide& ide) { return &ide; }
+  static hostsupport::BarErrors errors(const Ide& ide);
+};
+
+class Control : public hostsupport::BarControl<VbBars> {
  public:
-  Control(Ide& ide, CommandBar* parent, int type);
-  int type() const { return type_; }
-  std::string caption, tag;
-  int style = 0;
-  bool begin_group = false, visible = true, enabled = true;
-  std::vector<uint8_t> face;
-  CommandBar* parent() const { return parent_; }
-  CommandBar* sub_bar() const { return sub_.get(); }
+  Control(Ide& ide, CommandBar* parent, int type) : BarControl(ide, parent, type) {}
   void detach();  // deleted: leaves its bar, its event sources stop
+  void deleted() {}  // its bar detached it
   // The user's click: every event source of this control raises Click.
   std::optional<com::Error> click();
   std::vector<com::Ptr<EventSource>> events;
-
- private:
-  Ide& ide_;
-  CommandBar* parent_;
-  int type_;
-  com::Ptr<CommandBar> sub_;
 };
 
-class CommandBar : public com::DispatchImpl<> {
+class CommandBar : public hostsupport::BarModel<VbBars> {
  public:
-  CommandBar(Ide& ide, std::string name, bool temporary);
-  const std::string& name() const { return name_; }
+  CommandBar(Ide& ide, std::string name, bool temporary = false);
   bool temporary() const { return temporary_; }
   bool visible = false, enabled = true;
   int position = msoBarTop;
-  std::vector<com::Ptr<Control>>& controls() { return controls_; }
-  com::Ptr<Control> add(int type, int before);
   void remove(const Control* c);
   void detach_all();
 
  private:
-  Ide& ide_;
-  std::string name_;
   bool temporary_;
-  std::vector<com::Ptr<Control>> controls_;
 };
 
 // An object that raises one event interface (a control's clicks, the selection's changes).
