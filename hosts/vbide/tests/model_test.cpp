@@ -1,6 +1,8 @@
 // The hosts' object models as an add-in drives them by late binding.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "com/com.h"
 #include "vbide/ide.h"
 
@@ -91,6 +93,44 @@ TEST_F(ModelTest, EnvironmentReportsSelectionChangesAndItsDocumentsProjectItem) 
   EXPECT_EQ(pi.call("FileNames", {1}).to_string(), "C:\\j\\A.java");
   ide.open_document("C:\\elsewhere.txt");
   EXPECT_THROW(com::Dispatch(app.get("ActiveDocument")).get("ProjectItem"), com::Error);
+}
+
+TEST_F(ModelTest, CommandBarRefusalsCarryTheIdesNumbers) {
+  vbide::Ide ide(vbide::Kind::VBE);
+  com::Dispatch app(static_cast<IDispatch*>(&ide));
+  com::Dispatch bar(com::Dispatch(app.get("CommandBars")).call("Add", {}, {{"Name", std::string("Mine")}}));
+  com::Dispatch controls(bar.get("Controls"));
+  com::Dispatch popup(controls.call("Add", {}, {{"Type", 10}}));
+  com::Dispatch button(controls.call("Add", {}, {{"Type", 1}}));
+  com::Dispatch gone(controls.call("Add", {}, {{"Type", 1}}));
+  gone.call("Delete");
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    HRESULT number;
+  } cases[] = {
+      {"Style of a popup", [&] { popup.put("Style", 1); }, static_cast<HRESULT>(0x800A01B6)},
+      {"CommandBar of a button", [&] { button.get("CommandBar"); }, static_cast<HRESULT>(0x800A01B6)},
+      {"Controls of a button", [&] { button.get("Controls"); }, static_cast<HRESULT>(0x800A01B6)},
+      {"Item without such a control", [&] { controls.call("Item", {std::string("Nothing")}); }, static_cast<HRESULT>(0x800A0005)},
+      {"Item past the end", [&] { controls.call("Item", {9}); }, static_cast<HRESULT>(0x800A0005)},
+      {"a control of type 4", [&] { controls.call("Add", {}, {{"Type", 4}}); }, static_cast<HRESULT>(0x800A0005)},
+      {"a deleted control deleted again", [&] { gone.call("Delete"); }, E_FAIL},
+  };
+  for (const Case& k : cases) {
+    try {
+      k.call();
+      ADD_FAILURE() << k.what << " was not refused";
+    } catch (const com::Error& e) {
+      EXPECT_EQ(e.number(), k.number) << k.what << ": " << e.description();
+    }
+  }
+  // A caption given exactly wins over an earlier one that matches only without its '&'.
+  button.put("Caption", std::string("&Go"));
+  com::Dispatch exact(controls.call("Add", {}, {{"Type", 1}}));
+  exact.put("Caption", std::string("Go"));
+  EXPECT_EQ(com::Dispatch(controls.call("Item", {std::string("Go")})).get(), exact.get());
+  EXPECT_EQ(com::Dispatch(controls.call("Item", {std::string("go")})).get(), button.get());
 }
 
 }  // namespace
