@@ -115,7 +115,7 @@ HRESULT CDSAddIn::OnConnection(IApplication* pApp, VARIANT_BOOL bFirstTime, long
     m_pCommands = g_module.make<CCommands>();
     m_pCommands->SetApplicationObject(app.detach());
     com::Dispatch ide(static_cast<IDispatch*>(pApp));
-    ide.call("SetAddInInfo", {static_cast<int32_t>(reinterpret_cast<intptr_t>(VandAddInState::instance())),
+    ide.call("SetAddInInfo", {static_cast<int64_t>(reinterpret_cast<intptr_t>(VandAddInState::instance())),
                               com::Variant(static_cast<IDispatch*>(m_pCommands.get())),
                               static_cast<int32_t>(IDR_TOOLBAR_MEDIUM), static_cast<int32_t>(IDR_TOOLBAR_LARGE),
                               static_cast<int32_t>(m_dwCookie)});

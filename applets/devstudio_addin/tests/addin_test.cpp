@@ -159,6 +159,7 @@ TEST_F(AddinTest, TheDriverFlagGivesSixteenOrTwelveCommandsAndButtonsOnlyAtTheFi
     EXPECT_EQ(app->commands.back().name, "VandrelHelp");
     EXPECT_EQ(app->commands.back().glyph, 7);
     EXPECT_EQ(app->addin_info_calls, 1);
+    EXPECT_TRUE(app->toolbar_pictures) << "the IDE finds both bitmaps in the module it was given";
     app->unload_addin();
     connect(false);
     EXPECT_EQ(app->commands.size(), expected) << "commands are registered at every connection";
@@ -435,6 +436,7 @@ TEST_F(LocalisedAddinTest, TextsAndMessagesComeFromTheLocalisedLibrary) {
   ASSERT_EQ(app->commands.size(), 16u);
   EXPECT_EQ(app->commands[0].text, "VandrelVersionTree\n&Localised Tree\nLocalised status text\nLocalised tooltip");
   EXPECT_EQ(app->toolbar.size(), 16u);
+  EXPECT_TRUE(app->toolbar_pictures) << "the pictures stay the add-in's own, not the resource library's";
   testsupport::ScriptedUserScope user;
   user->expect({ui::PromptKind::MessageBox, 0, "Localised: open a project first.", {IDOK, false, {}}, {}, {},
                 [](const ui::Prompt& p) { EXPECT_EQ(p.caption, "Localised Vandrel"); }});

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "win/machine.h"
+#include "win/winmodule.h"
 #include "win/winproc.h"
 #include "win/winreg.h"
 #include "win/winsync.h"
@@ -30,6 +31,10 @@ Application::Application() {
   method("SetAddInInfo", {"hInstance", "pCmdDispatch", "nBmpId1", "nBmpId2", "dwCookie"}, [this](com::Args& a) {
     ++addin_info_calls;
     commands_object_ = a.object(1);
+    // The toolbar's pictures come from the module the add-in names, as the IDE loads them.
+    const auto module = reinterpret_cast<HMODULE>(static_cast<intptr_t>(a.i8(0)));
+    toolbar_pictures = FindResourceA(module, MAKEINTRESOURCEA(a.i4(2)), RT_BITMAP) &&
+                       FindResourceA(module, MAKEINTRESOURCEA(a.i4(3)), RT_BITMAP);
     return com::Variant();
   });
   method("AddCommand", {"szCmdName", "szMethodName", "nBitmapOffset", "dwCookie"}, [this](com::Args& a) {

@@ -82,6 +82,7 @@ Variant Args::convert(size_t i, VARTYPE type, USHORT flags) const {
 
 std::string Args::str(size_t i) const { return from_bstr(convert(i, VT_BSTR, VARIANT_ALPHABOOL).bstrVal); }
 LONG Args::i4(size_t i) const { return convert(i, VT_I4, 0).lVal; }
+LONGLONG Args::i8(size_t i) const { return convert(i, VT_I8, 0).llVal; }
 bool Args::boolean(size_t i) const { return convert(i, VT_BOOL, 0).boolVal != VARIANT_FALSE; }
 double Args::r8(size_t i) const { return convert(i, VT_R8, 0).dblVal; }
 Ptr<IDispatch> Args::object(size_t i) const {

@@ -209,7 +209,8 @@ HRESULT to_integer(const VARIANT& v, long long lo, long long hi, long long& out)
   if (HRESULT hr = number_of(v, integral, i, d); FAILED(hr)) return hr;
   if (!integral) {
     double r = std::nearbyint(d);
-    if (!(r >= double(lo) && r <= double(hi))) return DISP_E_OVERFLOW;
+    // 2^63 itself would pass the bound of a 64-bit target, and not fit.
+    if (!(r >= double(lo) && r <= double(hi)) || r >= 9223372036854775808.0) return DISP_E_OVERFLOW;
     i = (long long)r;
   }
   if (i < lo || i > hi) return DISP_E_OVERFLOW;
@@ -312,6 +313,15 @@ HRESULT convert(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT& out) {
         return hr;
       out.vt = VT_I4;
       out.lVal = LONG(i);
+      return S_OK;
+    }
+    case VT_I8: {
+      long long i;
+      if (HRESULT hr = to_integer(src, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), i);
+          FAILED(hr))
+        return hr;
+      out.vt = VT_I8;
+      out.llVal = i;
       return S_OK;
     }
     case VT_UI1: {

@@ -51,6 +51,11 @@ Variant::Variant(int16_t v) {
   vt = VT_I2;
   iVal = v;
 }
+Variant::Variant(int64_t v) {
+  VariantInit(this);
+  vt = VT_I8;
+  llVal = v;
+}
 Variant::Variant(bool v) {
   VariantInit(this);
   vt = VT_BOOL;

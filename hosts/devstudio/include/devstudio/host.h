@@ -71,6 +71,7 @@ class Application : public com::DispatchImpl<IApplication, IConnectionPointConta
   std::vector<bool> modeless_calls;   // every EnableModeless, in order
   std::vector<std::string> executed;  // every ExecuteCommand
   long addin_info_calls = 0;
+  bool toolbar_pictures = false;      // both bitmaps of SetAddInInfo found in its module
   size_t application_sinks() const { return points_.point(IApplicationEvents::iid)->count(); }
   size_t debugger_sinks() const { return debugger_ ? debugger_->sinks() : 0; }
   bool holds_commands_object() const { return static_cast<bool>(commands_object_); }

@@ -42,6 +42,7 @@ class Args {
   // argument's position, a missing one with DISP_E_PARAMNOTFOUND.
   std::string str(size_t i) const;
   LONG i4(size_t i) const;
+  LONGLONG i8(size_t i) const;
   bool boolean(size_t i) const;
   double r8(size_t i) const;
   Ptr<IDispatch> object(size_t i) const;  // null for VT_EMPTY / a null object

@@ -91,6 +91,7 @@ class Variant : public VARIANT {
   Variant(Variant&& o) noexcept;
   Variant(int32_t v);
   Variant(int16_t v);
+  Variant(int64_t v);  // VT_I8: wide enough for a handle
   Variant(bool v);
   Variant(double v);
   Variant(const char* utf8) : Variant(std::string_view(utf8 ? utf8 : "")) {}
