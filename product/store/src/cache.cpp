@@ -52,24 +52,49 @@ Status refresh(Cached<T>& c, const std::string& path, Parse parse, bool& missing
 }  // namespace
 
 Status Store::Impl::load_catalog() {
+  if (fresh(catalog)) return {};
   bool missing = false;
   Status s = refresh(catalog, catalog_path(), parse_catalog, missing);
   if (missing) {
     catalog.data = Catalog{};
     catalog.valid = false;
   }
+  if (s) checked(catalog);
   return s;
 }
 
 Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
-  Cached<VobData>& c = vobs[uuid];
-  bool missing = false, needs_sums = false;
-  auto parse = [&](const std::string& host, const std::string& text, VobData& v) {
-    Status s = parse_vob(host, text, v, &needs_sums);
-    if (s && v.uuid != uuid) return corrupt(host, "it holds repository " + v.uuid);
+  Journaled<VobData>& c = vobs[uuid];
+  if (fresh(c)) return &c.data;
+  const journal::Files files = vob_files(uuid);
+  auto load = [&](const std::string& text, uint64_t& epoch) -> Status {
+    bool needs_sums = false;
+    Status s = parse_vob(files.snapshot, text, c.data, &needs_sums);
+    if (s && c.data.uuid != uuid) return corrupt(files.snapshot, "it holds repository " + c.data.uuid);
+    if (!s) return s;
+    epoch = c.data.epoch;
+    // A repository written before contents had checksums: they are taken from the contents now
+    // and written with the next change.
+    if (!needs_sums) return {};
+    for (auto& [id, e] : c.data.elements)
+      for (auto& [name, b] : e.branches)
+        for (auto& v : b.versions) {
+          std::string content, error;
+          if (!v.blob.empty() && !io::read_file(blob_path(uuid, v.blob), content, error))
+            return fail(ErrorKind::Corrupt, "the contents of " + VersionId{name, v.number}.text() + " of element " +
+                                                std::to_string(id) + " are missing: " + error);
+          v.sum = io::fnv1a(content);
+        }
+    return {};
+  };
+  auto apply = [&](std::string_view payload, const std::string& where) -> Status {
+    std::vector<std::string> touched;
+    Status s = apply_vob_frame(where, payload, c.data, &touched);
+    if (s) c.data.recent.emplace_back(c.data.generation, std::move(touched));
     return s;
   };
-  Status s = refresh(c, vob_meta_path(uuid), parse, missing);
+  bool missing = false;
+  Status s = journal::refresh(files, c.st, c.valid, load, apply, missing);
   if (missing) {
     vobs.erase(uuid);
     return fail(ErrorKind::Corrupt, "the repository " + uuid + " has no data in the store");
@@ -78,21 +103,7 @@ Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
     vobs.erase(uuid);
     return s;
   }
-  // A repository written before contents had checksums: they are taken from the contents now and
-  // written with the next change.
-  if (needs_sums) {
-    for (auto& [id, e] : c.data.elements)
-      for (auto& [name, b] : e.branches)
-        for (auto& v : b.versions) {
-          std::string content, error;
-          if (!v.blob.empty() && !io::read_file(blob_path(uuid, v.blob), content, error)) {
-            vobs.erase(uuid);
-            return fail(ErrorKind::Corrupt, "the contents of " + VersionId{name, v.number}.text() + " of element " +
-                                                std::to_string(id) + " are missing: " + error);
-          }
-          v.sum = io::fnv1a(content);
-        }
-  }
+  checked(c);
   return &c.data;
 }
 
@@ -104,16 +115,29 @@ Result<VobData*> Store::Impl::load_vob_by_tag(const std::string& tag) {
 }
 
 Result<Loaded*> Store::Impl::load_loaded(const std::string& view_uuid) {
-  Cached<Loaded>& c = loaded[view_uuid];
+  Journaled<Loaded>& c = loaded[view_uuid];
   // Changes not yet written stay until the rewrite writes them.
-  if (c.data.dirty) return &c.data;
+  if (c.data.dirty || fresh(c)) return &c.data;
+  const journal::Files files = loaded_files(view_uuid);
+  auto load = [&](const std::string& text, uint64_t& epoch) -> Status {
+    Status s = parse_loaded(files.snapshot, text, c.data);
+    epoch = c.data.epoch;
+    return s;
+  };
+  auto apply = [&](std::string_view payload, const std::string& where) {
+    return apply_loaded_frame(where, payload, c.data);
+  };
   bool missing = false;
-  Status s = refresh(c, loaded_path(view_uuid), parse_loaded, missing);
+  Status s = journal::refresh(files, c.st, c.valid, load, apply, missing);
   if (missing || !s) {
     // A cache of the folder: one that cannot be read is rebuilt from the folder and the store.
     c.data = Loaded{};
     c.data.rebuild = !missing;
+    c.data.whole = true;
     c.valid = false;
+    c.st = journal::State{};
+  } else {
+    checked(c);
   }
   return &c.data;
 }
@@ -136,27 +160,89 @@ Status Store::Impl::commit_catalog() {
   return commit_file(catalog_path(), serialize_catalog(catalog.data), catalog, nullptr);
 }
 
-Status Store::Impl::commit_vob(VobData& vob) {
-  Cached<VobData>& c = vobs[vob.uuid];
+Status Store::Impl::compact_vob(Journaled<VobData>& c) {
+  VobData& v = c.data;
+  const bool durable = io::durable_machine();
+  // The small contents kept in the journal move to files of their own, flushed before the
+  // snapshot that names them.
+  std::vector<Version*> moved;
+  const uint64_t next_blob = v.next_blob, epoch = v.epoch;
+  auto undo = [&](Status s) {
+    for (Version* ver : moved) ver->blob.clear();
+    v.next_blob = next_blob;
+    v.epoch = epoch;
+    return s;
+  };
+  for (auto& [id, e] : v.elements)
+    for (auto& [name, b] : e.branches)
+      for (auto& ver : b.versions) {
+        if (!ver.blob.empty() || ver.size == 0) continue;
+        std::string blob = std::to_string(v.next_blob++), error;
+        if (!io::write_file_atomic(blob_path(v.uuid, blob), ver.bytes, 0444, error, false))
+          return undo(fail(ErrorKind::Io, error));
+        ver.blob = blob;
+        moved.push_back(&ver);
+      }
+  if (!moved.empty() && durable && !io::sync_folder_fs(vob_dir(v.uuid)))
+    return undo(fail(ErrorKind::Io, io::describe_errno("cannot flush", vob_dir(v.uuid), errno)));
+  v.epoch = c.st.epoch + 1;
+  Status s = journal::compact(vob_files(v.uuid), c.st, serialize_vob(v), durable);
+  if (!s) return undo(s);
+  for (Version* ver : moved) std::string().swap(ver->bytes);
+  c.valid = true;
+  checked(c);
+  return {};
+}
+
+Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& touched) {
+  Journaled<VobData>& c = vobs[vob.uuid];
   ++vob.generation;
-  Status s = commit_file(vob_meta_path(vob.uuid), serialize_vob(vob), c, "commit.temp_written");
+  vob.delta.touched = touched;
+  Status s;
+  if (!c.valid || c.st.epoch == 0) {
+    // A new repository, or one of a former revision: written whole, in this revision.
+    s = compact_vob(c);
+  } else {
+    s = journal::append(vob_files(vob.uuid), c.st, serialize_vob_frame(vob, vob.delta), io::durable_machine());
+  }
   // A failed commit leaves the changes made in memory behind: read the repository again.
-  if (!s) vobs.erase(vob.uuid);
-  return s;
+  if (!s) {
+    const std::string uuid = vob.uuid;
+    vobs.erase(uuid);
+    return s;
+  }
+  vob.recent.emplace_back(vob.generation, touched);
+  vob.delta = VobDelta{};
+  checked(c);
+  // The commit stands; a compaction that fails is tried again by the next one.
+  if (c.st.end > journal::limit(c.st)) (void)compact_vob(c);
+  return {};
 }
 
 Status Store::Impl::commit_loaded(const std::string& view_uuid) {
-  Cached<Loaded>& c = loaded[view_uuid];
-  std::string text = serialize_loaded(c.data);
-  // Derived data, like the view's files: replaced atomically, but not worth an fsync.
-  Status s = commit_file(loaded_path(view_uuid), text, c, nullptr, false);
-  c.data.dirty = false;
-  if (!s) loaded.erase(view_uuid);
-  return s;
+  Journaled<Loaded>& c = loaded[view_uuid];
+  Loaded& l = c.data;
+  // Derived data, like the view's files: not worth a flush.
+  Status s;
+  if (l.whole || !c.valid || c.st.epoch == 0 || c.st.end > journal::limit(c.st)) {
+    l.epoch = c.st.epoch + 1;
+    s = journal::compact(loaded_files(view_uuid), c.st, serialize_loaded(l), false);
+    if (s) c.valid = true;
+  } else if (!l.touched.empty()) {
+    s = journal::append(loaded_files(view_uuid), c.st, serialize_loaded_frame(l), false);
+  }
+  l.touched.clear();
+  l.dirty = l.whole = false;
+  if (!s) {
+    loaded.erase(view_uuid);
+    return s;
+  }
+  checked(c);
+  return {};
 }
 
 Result<std::string> Store::Impl::read_content(const VobData& vob, const Version& v, const std::string& what) {
-  std::string content, error;
+  std::string content = v.blob.empty() ? v.bytes : std::string(), error;
   if (!v.blob.empty() && !io::read_file(blob_path(vob.uuid, v.blob), content, error))
     return fail(ErrorKind::Corrupt, "the contents of " + what + " are missing: " + error);
   if (io::fnv1a(content) != v.sum || content.size() != v.size)
@@ -169,7 +255,13 @@ Status Store::Impl::write_content(VobData& vob, const std::string& content, Vers
   v.size = content.size();
   v.sum = io::fnv1a(content);
   v.blob.clear();
+  v.bytes.clear();
   if (content.empty()) return {};
+  // A small content rides in the commit's own record: one flush for both.
+  if (content.size() <= kInlineContent) {
+    v.bytes = content;
+    return {};
+  }
   std::string name = std::to_string(vob.next_blob++), error;
   if (!io::write_file_atomic(blob_path(vob.uuid, name), content, 0444, error, durable))
     return fail(ErrorKind::Io, error);

@@ -137,6 +137,15 @@ void fault_point(const char* point) {
   if (auto hook = g_fault_hook.load()) hook(point);
 }
 void testing::set_fault_hook(FaultHook hook) { g_fault_hook.store(hook); }
+uint64_t testing::set_journal_limit(uint64_t bytes) { return journal::set_limit(bytes); }
+void testing::files_changed(const Store& store) {
+  Store::Impl& impl = *store.impl_;
+  std::lock_guard<std::mutex> guard(impl.mu);
+  impl.counter_tried = true;
+  if (!impl.counter.open(impl.dir + "/changes")) return;
+  impl.counter.begin();
+  impl.counter.end();
+}
 
 int64_t now_seconds() { return static_cast<int64_t>(::time(nullptr)); }
 
@@ -198,7 +207,7 @@ std::string view_tag_of(const Store::Impl& impl, const std::string& uuid, std::s
 
 Status commit_and_refresh(Store::Impl& impl, VobData& vob, const ViewData* acting, const std::vector<std::string>& scope,
                           bool no_paths) {
-  Status s = impl.commit_vob(vob);
+  Status s = impl.commit_vob(vob, scope.empty() && !no_paths ? std::vector<std::string>{vob.tag} : scope);
   if (!s) return s;
   return impl.refresh_after(vob, acting, scope, no_paths);
 }

@@ -41,21 +41,34 @@ VobInfo vob_info(const VobData& v);
 Element new_element(VobData& vob, ElementKind kind, const std::string& user, int64_t now);
 
 // Runs `body` with the catalog read; a change runs under the store's lock. A question takes no
-// lock: every file is replaced whole by a rename, so a reader sees each one before or after a
-// change, and one that did not change costs a stat.
+// lock: every snapshot is replaced whole by a rename and a journal only grows by whole frames,
+// so a reader sees each one before or after a change; and when the change counter shows that
+// nothing changed since a file was read, the file is not looked at.
 template <class F>
 auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
   std::lock_guard<std::mutex> guard(impl.mu);
+  if (!impl.counter_tried) {
+    impl.counter_tried = true;
+    impl.counter.open(impl.dir + "/changes");
+  }
   struct Held {
-    io::LockFile* file = nullptr;
+    Store::Impl& impl;
+    bool locked = false;
     ~Held() {
-      if (file) file->unlock();
+      if (!locked) return;
+      impl.counter.end();
+      impl.lock.unlock();
     }
-  } held;
+  } held{impl};
+  ++impl.op;
   if (change) {
     std::string error;
     if (!impl.lock.lock(impl.dir + "/lock", error)) return fail(ErrorKind::Io, error);
-    held.file = &impl.lock;
+    held.locked = true;
+    impl.counter.begin();
+    impl.seen = journal::Counter::kUnknown;
+  } else {
+    impl.seen = impl.counter.read();
   }
   Status s = impl.load_catalog();
   if (!s) return s;
@@ -66,6 +79,9 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
       // A list changed but not written (its rewrite failed) is read again next time.
       for (auto it = impl.loaded.begin(); it != impl.loaded.end();)
         it = it->second.data.dirty ? impl.loaded.erase(it) : std::next(it);
+      // So is a repository changed in memory but not committed.
+      for (auto it = impl.vobs.begin(); it != impl.vobs.end();)
+        it = it->second.data.delta.empty() ? std::next(it) : impl.vobs.erase(it);
     }
   } changing{impl};
   impl.changing = change;

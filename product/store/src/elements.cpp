@@ -24,6 +24,8 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
       return listing[dir] = vob.elements.at(dir).branches.at(kMainBranch).versions.back().entries;
     };
     bool wrote_blob = false;
+    std::vector<std::string> scope;  // the paths that change in the views
+    constexpr size_t kMaxScope = 64;
     auto fail_here = [&](Status s) {
       impl.forget_vob(vob.uuid);
       return s;
@@ -41,6 +43,7 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
           Element d = new_element(vob, ElementKind::Directory, user, now);
           uint64_t id = d.id;
           vob.elements.emplace(id, std::move(d));
+          vob.delta.elements.insert(id);
           es[parts[i]] = id;
           listing[id];
           cur = id;
@@ -57,6 +60,7 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
         Element n = new_element(vob, ElementKind::File, user, now);
         uint64_t id = n.id;
         e = &vob.elements.emplace(id, std::move(n)).first->second;
+        vob.delta.elements.insert(id);
         es[parts.back()] = id;
       } else {
         e = &vob.elements.at(hit->second);
@@ -78,7 +82,9 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
       v.time = now;
       v.mtime = now;
       v.comment = comment;
+      vob.delta.versions.emplace_back(e->id, kMainBranch, v.number);
       b.versions.push_back(std::move(v));
+      if (scope.size() <= kMaxScope) scope.push_back(vob.tag + "\\" + join(parts));
     }
     for (auto& [id, es] : listing) {
       Branch& b = vob.elements.at(id).branches.at(kMainBranch);
@@ -91,11 +97,14 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
       v.time = now;
       v.mtime = now;
       v.comment = comment;
+      vob.delta.versions.emplace_back(id, kMainBranch, v.number);
       b.versions.push_back(std::move(v));
     }
     if (wrote_blob) ::sync();
     fault_point("checkin.contents_written");
-    return commit_and_refresh(impl, vob, nullptr, {});
+    // Many files: the views look at the whole repository, once.
+    if (scope.size() > kMaxScope) scope.clear();
+    return commit_and_refresh(impl, vob, nullptr, scope);
   });
 }
 
@@ -145,6 +154,7 @@ Status Store::checkout(const std::string& path, const CheckoutOptions& options) 
     co.comment = options.comment;
     if (e.kind == ElementKind::Directory) co.entries = b.versions.back().entries;
     vob.checkouts[{e.id, view.uuid}] = std::move(co);
+    vob.delta.checkouts.insert({e.id, view.uuid});
     return commit_and_refresh(impl, vob, &view, {l.view_rel});
   });
 }
@@ -200,13 +210,15 @@ Status Store::checkin(const std::string& path, const CheckinOptions& options) {
       v.entries = co.entries;
     }
     b.versions.push_back(std::move(v));
+    vob.delta.versions.emplace_back(e.id, b.name, latest + 1);
     vob.checkouts.erase(coit);
+    vob.delta.checkouts.insert({e.id, view.uuid});
     if (options.keep_checked_out) {
       co.predecessor = latest + 1;
       co.time = now_seconds();
       vob.checkouts[{e.id, view.uuid}] = co;
     }
-    Status s = impl.commit_vob(vob);
+    Status s = impl.commit_vob(vob, {l.view_rel});
     if (!s) return s;
     fault_point("checkin.committed");
     return impl.refresh_after(vob, &view, {l.view_rel});
@@ -232,6 +244,7 @@ Status Store::uncheckout(const std::string& path, const UncheckoutOptions& optio
         return fail(ErrorKind::Io, "the check-out was kept: no copy could be saved: " + error);
     }
     vob.checkouts.erase(coit);
+    vob.delta.checkouts.insert({l.element, view.uuid});
     return commit_and_refresh(impl, vob, &view, {l.view_rel});
   });
 }
@@ -280,9 +293,12 @@ Status Store::make_element(const std::string& path, ElementKind kind, const std:
     co.comment = comment;
     vob.checkouts[{id, view.uuid}] = co;
     parent->second.entries[name] = id;
-    Status s = impl.commit_vob(vob);
-    if (!s) return s;
+    vob.delta.elements.insert(id);
+    vob.delta.checkouts.insert({id, view.uuid});
+    vob.delta.checkouts.insert(parent->first);
     std::string rel = l.view_rel.substr(0, l.view_rel.rfind('\\') + 1) + name;
+    Status s = impl.commit_vob(vob, {rel});
+    if (!s) return s;
     return impl.refresh_after(vob, &view, {rel});
   });
 }
@@ -304,6 +320,7 @@ Status Store::remove_name(const std::string& path, const std::string& comment) {
       return fail(ErrorKind::AlreadyCheckedOut,
                   l.full + " is checked out in view " + view.tag + "; check it in or cancel the check-out first");
     parent->second.entries.erase(l.names.back());
+    vob.delta.checkouts.insert(parent->first);
     return commit_and_refresh(impl, vob, &view, {l.view_rel});
   });
 }
@@ -342,7 +359,9 @@ Status Store::move(const std::string& from, const std::string& to, const std::st
       return fail(ErrorKind::Invalid, t.full + " lies inside " + f.full);
     fp->second.entries.erase(f.names.back());
     tp->second.entries[name] = f.element;
-    Status s = impl.commit_vob(vob);
+    vob.delta.checkouts.insert(fp->first);
+    vob.delta.checkouts.insert(tp->first);
+    Status s = impl.commit_vob(vob, {f.view_rel, t.view_rel});
     if (!s) return s;
     // The view's copy moves with its element, so that a checked-out file keeps its edits.
     Result<Loaded*> ld = impl.load_loaded(view.uuid);
@@ -350,19 +369,19 @@ Status Store::move(const std::string& from, const std::string& to, const std::st
     if (ld && ::rename(f.host.c_str(), t.host.c_str()) == 0) {
       std::map<std::string, LoadedEntry> moved;
       std::string target_rel = t.view_rel.substr(0, t.view_rel.rfind('\\') + 1) + name;
-      auto& entries = (*ld)->entries;
-      for (auto it = entries.begin(); it != entries.end();) {
-        const std::string& key = it->first;
-        if (key == frel || (key.size() > frel.size() && key.compare(0, frel.size(), frel) == 0 && key[frel.size()] == '\\')) {
-          LoadedEntry e = it->second;
-          e.rel = target_rel + e.rel.substr(f.view_rel.size());
-          moved[win::fold_case(e.rel)] = e;
-          it = entries.erase(it);
-        } else {
-          ++it;
-        }
+      Loaded& list = **ld;
+      std::vector<std::string> from;
+      if (list.entries.count(frel)) from.push_back(frel);
+      for (auto it = list.entries.lower_bound(frel + "\\");
+           it != list.entries.end() && it->first.compare(0, frel.size() + 1, frel + "\\") == 0; ++it)
+        from.push_back(it->first);
+      for (const std::string& key : from) {
+        LoadedEntry e = list.entries.at(key);
+        e.rel = target_rel + e.rel.substr(f.view_rel.size());
+        moved[win::fold_case(e.rel)] = e;
+        list.drop(key);
       }
-      entries.insert(moved.begin(), moved.end());
+      for (auto& [key, e] : moved) list.put(key, std::move(e));
       if (Status c = impl.commit_loaded(view.uuid); !c) return c;
     }
     return impl.refresh_after(vob, &view, {f.view_rel, t.view_rel});
@@ -396,6 +415,7 @@ Status Store::make_attribute_type(const std::string& path_in_vob, const std::str
     if (vob.attypes.count(name))
       return fail(ErrorKind::AlreadyExists, "the attribute type \"" + name + "\" already exists in repository " + vob.tag);
     vob.attypes[name] = AttrType{name, comment, current_user(), now_seconds()};
+    vob.delta.attypes.insert(name);
     return commit_and_refresh(impl, vob, nullptr, {}, true);
   });
 }
@@ -413,16 +433,24 @@ Result<std::vector<AttributeTypeInfo>> Store::attribute_types(const std::string&
 }
 
 namespace {
-Attrs* attribute_target(VobData& vob, const Located& l, bool on_version) {
+// The attributes of the element, or of the version the view selects; `delta` (when given) is
+// told which attribute `name` of them changes.
+Attrs* attribute_target(VobData& vob, const Located& l, bool on_version, const std::string& name = {},
+                        VobDelta* delta = nullptr) {
   Element& e = vob.elements.at(l.element);
-  if (!on_version) return &e.attrs;
+  if (!on_version) {
+    if (delta) delta->eattrs.insert({e.id, name});
+    return &e.attrs;
+  }
   std::string branch = selected_branch(e, *l.view)->name;
   int n = static_cast<int>(e.branches.at(branch).versions.size()) - 1;
   if (const Checkout* co = checkout_of(vob, e.id, l.view->uuid)) {
     branch = co->branch;
     n = co->predecessor;
   }
-  return &e.branches.at(branch).versions.at(static_cast<size_t>(n)).attrs;
+  Branch& b = e.branches.at(branch);
+  if (delta) delta->vattrs.insert({e.id, b.name, n, name});
+  return &b.versions.at(static_cast<size_t>(n)).attrs;
 }
 }  // namespace
 
@@ -439,6 +467,7 @@ Status Store::set_attribute(const std::string& path, const std::string& name, co
     auto it = attrs->find(name);
     if (it != attrs->end() && !replace)
       return fail(ErrorKind::AlreadyExists, lr->full + " already has the attribute \"" + name + "\"");
+    attribute_target(vob, *lr, on_version, it != attrs->end() ? it->first : name, &vob.delta);
     (*attrs)[name] = value;
     return commit_and_refresh(impl, vob, nullptr, {}, true);
   });
@@ -476,6 +505,7 @@ Status Store::set_master(const std::string& path, const std::string& branch, con
     auto b = e.branches.find(branch);
     if (b == e.branches.end()) return fail(ErrorKind::NotFound, lr->full + " has no branch \"" + branch + "\"");
     b->second.master = replica;
+    vob.delta.masters.insert({e.id, b->first});
     return commit_and_refresh(impl, vob, nullptr, {}, true);
   });
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -36,6 +37,19 @@ bool write_file_atomic(const std::string& host_path, std::string_view content, m
   int err = win::host::write_atomic(host_path, content, how);
   if (err) error = describe_errno("cannot write", host_path, err);
   return err == 0;
+}
+
+bool durable_machine() {
+  const char* v = std::getenv(win::host::kVolatileMachineVariable);
+  return !(v && std::string_view(v) == "1");
+}
+
+bool sync_folder_fs(const std::string& host_path) {
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 bool make_dirs(const std::string& host_path, std::string& error) {

@@ -25,6 +25,10 @@ bool read_file(const std::string& host_path, std::string& content, std::string& 
 // fsyncs that make it survive the machine; `fault` names the fault point between the two steps.
 bool write_file_atomic(const std::string& host_path, std::string_view content, mode_t mode, std::string& error,
                        bool durable = true, const char* fault = nullptr);
+// False on a machine root that need not survive the machine (a test's): no flushes there.
+bool durable_machine();
+// Flushes the file system that holds the folder.
+bool sync_folder_fs(const std::string& host_path);
 bool make_dirs(const std::string& host_path, std::string& error);
 // Makes the file writable or read-only for everyone (a-w), keeping the other bits.
 bool set_writable(const std::string& host_path, bool writable, std::string& error);

@@ -7,10 +7,12 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "fileio.h"
+#include "journal.h"
 #include "vdstore/store.h"
 #include "win/machine.h"
 
@@ -21,7 +23,8 @@ using Attrs = std::map<std::string, std::string, win::ILess>;
 
 struct Version {
   int number = 0;
-  std::string blob;  // file content; empty: no bytes
+  std::string blob;  // the content's file; empty: `bytes`, or no bytes
+  std::string bytes;  // a small content kept in the record itself
   uint64_t size = 0;
   uint64_t sum = 1469598103934665603ull;  // checksum (FNV-1a) of the content, checked whenever it is read; this: none
   int64_t mtime = 0;
@@ -71,6 +74,24 @@ struct AttrType {
 };
 
 inline constexpr uint64_t kRootElement = 1;
+// A content up to this size is kept in its version's record rather than in a file of its own.
+inline constexpr size_t kInlineContent = 16 * 1024;
+
+// What the change being made touched: the records of its journal frame.
+struct VobDelta {
+  std::set<uint64_t> elements;                                 // made (written whole)
+  std::vector<std::tuple<uint64_t, std::string, int>> versions;  // appended: element, branch, number
+  std::set<std::pair<uint64_t, std::string>> masters;           // element, branch
+  std::set<std::pair<uint64_t, std::string>> eattrs;            // element, name
+  std::set<std::tuple<uint64_t, std::string, int, std::string>> vattrs;
+  std::set<std::string> attypes;
+  std::set<std::pair<uint64_t, std::string>> checkouts;  // element, view uuid: made, changed or ended
+  std::vector<std::string> touched;                        // paths below a view root whose selection changed
+  bool empty() const {
+    return elements.empty() && versions.empty() && masters.empty() && eattrs.empty() && vattrs.empty() &&
+           attypes.empty() && checkouts.empty();
+  }
+};
 
 struct VobData {
   std::string tag;
@@ -88,6 +109,14 @@ struct VobData {
   std::map<std::string, AttrType, win::ILess> attypes;
   std::map<uint64_t, Element> elements;
   std::map<std::pair<uint64_t, std::string>, Checkout> checkouts;  // (element, view uuid)
+  // The snapshot's epoch: the journal continues it. 0: read from a former revision, without one.
+  uint64_t epoch = 0;
+
+  // Not stored. The change being made.
+  VobDelta delta;
+  // The paths each commit since `base_generation` touched, for a view that missed some.
+  uint64_t base_generation = 0;
+  std::vector<std::pair<uint64_t, std::vector<std::string>>> recent;
 };
 
 struct ViewData {
@@ -135,15 +164,45 @@ struct Loaded {
   std::map<std::string, LoadedEntry> entries;  // by fold_case(rel)
   // The repository generation (by uuid) that the folder was last brought up to.
   std::map<std::string, uint64_t> applied;
+  uint64_t epoch = 0;    // of the snapshot; 0: a former revision
   bool rebuild = false;  // the file could not be read: rebuild it from the folder and the store
   bool dirty = false;    // changed in memory, to be written by the next rewrite
+  bool whole = false;    // to be written as a new snapshot
+  std::set<std::string> touched;  // keys changed since written
+  void put(const std::string& key, LoadedEntry e) {
+    entries[key] = std::move(e);
+    touched.insert(key);
+    dirty = true;
+  }
+  void drop(const std::string& key) {
+    entries.erase(key);
+    touched.insert(key);
+    dirty = true;
+  }
+  void set_applied(const std::string& vob_uuid, uint64_t generation) {
+    applied[vob_uuid] = generation;
+    touched.insert("/" + vob_uuid);  // never a path key
+    dirty = true;
+  }
 };
 
+// A record file read and kept per process. `op` and `counter`: when it was last checked
+// against the disk (an operation's serial number, the store's change counter).
 template <class T>
 struct Cached {
   T data;
   io::Stamp stamp;
   bool valid = false;
+  uint64_t op = 0;
+  uint64_t counter = journal::Counter::kUnknown;
+};
+template <class T>
+struct Journaled {
+  T data;
+  journal::State st;
+  bool valid = false;
+  uint64_t op = 0;
+  uint64_t counter = journal::Counter::kUnknown;
 };
 
 // Where a Windows path lies.
@@ -172,9 +231,23 @@ struct Store::Impl {
   std::string dir;  // host folder of the store
   std::mutex mu;
   io::LockFile lock;
+  journal::Counter counter;
+  bool counter_tried = false;
+  uint64_t op = 0;                                // serial number of the running call
+  uint64_t seen = journal::Counter::kUnknown;     // the counter at its start
   Cached<Catalog> catalog;
-  std::map<std::string, Cached<VobData>> vobs;  // by uuid
-  std::map<std::string, Cached<Loaded>> loaded;  // by view uuid
+  std::map<std::string, Journaled<VobData>> vobs;  // by uuid
+  std::map<std::string, Journaled<Loaded>> loaded;  // by view uuid
+  // A cached file needs no look at the disk in this call.
+  template <class C>
+  bool fresh(const C& c) const {
+    return c.valid && (c.op == op || (seen != journal::Counter::kUnknown && c.counter == seen));
+  }
+  template <class C>
+  void checked(C& c) const {
+    c.op = op;
+    c.counter = seen;
+  }
 
   // ---- files ----
   std::string catalog_path() const { return dir + "/catalog"; }
@@ -184,13 +257,21 @@ struct Store::Impl {
     return vob_dir(uuid) + "/blobs/" + blob;
   }
   std::string loaded_path(const std::string& view_uuid) const { return dir + "/views/" + view_uuid + ".loaded"; }
+  journal::Files vob_files(const std::string& uuid) const { return {vob_meta_path(uuid), vob_dir(uuid) + "/journal"}; }
+  journal::Files loaded_files(const std::string& view_uuid) const {
+    return {loaded_path(view_uuid), dir + "/views/" + view_uuid + ".journal"};
+  }
 
   Status load_catalog();
   Result<VobData*> load_vob(const std::string& uuid);
   Result<VobData*> load_vob_by_tag(const std::string& tag);
   Result<Loaded*> load_loaded(const std::string& view_uuid);
   Status commit_catalog();
-  Status commit_vob(VobData& vob);
+  // Commits the change recorded in vob.delta; `touched`: the paths below a view root whose
+  // selection changed (the repository's tag: all of them).
+  Status commit_vob(VobData& vob, const std::vector<std::string>& touched);
+  // Writes the repository whole as a new snapshot (its small contents moved to files first).
+  Status compact_vob(Journaled<VobData>& c);
   Status commit_loaded(const std::string& view_uuid);
   void forget_vob(const std::string& uuid) { vobs.erase(uuid); }
   // A version's content, checked against its checksum; `what` names the version in messages.
@@ -213,6 +294,9 @@ struct Store::Impl {
   // `committed`: the caller has just committed one change whose paths are `scope`.
   Status catch_up(const ViewData& view, VobData& vob, const std::vector<std::string>& scope, bool committed);
   Status set_white_out(const std::string& path, bool hide);
+  // The paths that the commits after `was` up to `upto` touched; the repository's tag when they
+  // are not all known (compacted away, or too many).
+  std::vector<std::string> missed_paths(const VobData& vob, uint64_t was, uint64_t upto) const;
   // Set while a change is made: locate() then brings the view it finds up to date.
   bool changing = false;
 };

@@ -71,6 +71,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <set>
+#include <tuple>
 
 #include "common.h"
 #include "vdstore/installation.h"
@@ -319,97 +322,74 @@ Status parse_catalog(const std::string& host, const std::string& text, Catalog& 
 
 // ---- Repository ----
 
-std::string serialize_vob(const VobData& v) {
-  std::string out = "vandrel-vob 2\n";
-  Line(out, "vob") << v.tag << v.uuid << v.replicated << v.local_replica << v.user << v.time << v.comment;
-  for (const auto& r : v.replicas) Line(out, "replica") << r;
-  Line(out, "counters") << v.next_element << v.next_blob;
-  Line(out, "generation") << v.generation;
-  for (const auto& [_, t] : v.attypes) Line(out, "attype") << t.name << t.user << t.time << t.comment;
-  for (const auto& [id, e] : v.elements) {
-    Line(out, "element") << id << e.uuid << kind_letter(e.kind) << e.user << e.time;
-    for (const auto& [n, val] : e.attrs) Line(out, "eattr") << id << n << val;
-    for (const auto& [_, b] : e.branches) {
-      Line(out, "branch") << id << b.name << b.parent_branch << b.parent_version << b.master;
-      for (const auto& ver : b.versions) {
-        Line(out, "version") << id << b.name << ver.number << ver.blob << ver.size << io::hex64(ver.sum) << ver.mtime
-                             << ver.user << ver.time << ver.comment;
-        for (const auto& [n, val] : ver.attrs) Line(out, "vattr") << id << b.name << ver.number << n << val;
-        for (const auto& [n, child] : ver.entries) Line(out, "entry") << id << b.name << ver.number << n << child;
-      }
-    }
-  }
-  for (const auto& [key, co] : v.checkouts) {
-    Line(out, "checkout") << co.element << co.view_uuid << co.branch << co.predecessor << co.reserved
-                          << co.nonmastered << co.user << co.time << co.comment;
-    for (const auto& [n, child] : co.entries) Line(out, "coentry") << co.element << co.view_uuid << n << child;
-  }
-  out += "end\n";
-  return out;
+namespace {
+
+void write_version(std::string& out, uint64_t id, const std::string& branch, const Version& ver) {
+  // A small content rides in the record: "=" and its bytes.
+  std::string content = ver.blob.empty() && ver.size > 0 ? "=" + ver.bytes : ver.blob;
+  Line(out, "version") << id << branch << ver.number << content << ver.size << io::hex64(ver.sum) << ver.mtime
+                       << ver.user << ver.time << ver.comment;
+  for (const auto& [n, val] : ver.attrs) Line(out, "vattr") << id << branch << ver.number << n << val;
+  for (const auto& [n, child] : ver.entries) Line(out, "entry") << id << branch << ver.number << n << child;
 }
 
-Status parse_vob(const std::string& host, const std::string& text, VobData& v, bool* needs_sums) {
-  v = VobData{};
-  int revision = 0;
-  // Checked once every record is read: (line, child element).
-  std::vector<std::pair<int, uint64_t>> children;
-  std::map<uint64_t, int> element_line;
-  uint64_t max_blob = 0;
-  auto element = [&](const std::string& s) -> Element* {
-    uint64_t id;
-    if (!to_u64(s, id)) return nullptr;
-    auto it = v.elements.find(id);
-    return it == v.elements.end() ? nullptr : &it->second;
-  };
-  auto version = [&](const std::vector<std::string>& f) -> Version* {
-    Element* e = element(f[1]);
-    if (!e) return nullptr;
-    auto b = e->branches.find(f[2]);
-    int n;
-    if (b == e->branches.end() || !to_int(f[3], n) || n < 0 || n >= static_cast<int>(b->second.versions.size()))
-      return nullptr;
-    return &b->second.versions[static_cast<size_t>(n)];
-  };
-  auto child = [&](const std::string& name, const std::string& id, int line, Entries& into) -> std::string {
-    uint64_t c;
-    if (std::string why = name_problem(name); !why.empty()) return "the entry name \"" + name + "\" " + why;
-    if (!to_u64(id, c)) return "bad element number";
-    if (!into.emplace(name, c).second) return "the name " + name + " twice in one directory";
-    children.emplace_back(line, c);
-    return {};
-  };
-  Status s = parse_records(host, text, "vandrel-vob", {"1", "2"}, revision,
-                           [&](const std::vector<std::string>& f, int line) -> std::string {
+void write_element(std::string& out, const Element& e) {
+  Line(out, "element") << e.id << e.uuid << kind_letter(e.kind) << e.user << e.time;
+  for (const auto& [n, val] : e.attrs) Line(out, "eattr") << e.id << n << val;
+  for (const auto& [_, b] : e.branches) {
+    Line(out, "branch") << e.id << b.name << b.parent_branch << b.parent_version << b.master;
+    for (const auto& ver : b.versions) write_version(out, e.id, b.name, ver);
+  }
+}
+
+void write_checkout(std::string& out, const Checkout& co) {
+  Line(out, "checkout") << co.element << co.view_uuid << co.branch << co.predecessor << co.reserved << co.nonmastered
+                        << co.user << co.time << co.comment;
+  for (const auto& [n, child] : co.entries) Line(out, "coentry") << co.element << co.view_uuid << n << child;
+}
+
+// Applies the records of a repository snapshot, or of one journal frame (`frame`), to `v`, and
+// checks at the end what single records cannot show. A frame's records are checked against
+// what it adds, so that applying one costs what it holds.
+class VobReader {
+ public:
+  VobReader(VobData& v, bool frame, int revision) : v_(v), frame_(frame), revision_(revision) {}
+
+  std::vector<std::string> touched;
+
+  std::string record(const std::vector<std::string>& f, int line) {
     const std::string& k = f[0];
-    if (k == "vob" && f.size() == 8) {
-      v.tag = f[1];
-      v.uuid = f[2];
-      if (!valid_name(v.tag) || !valid_uuid(v.uuid) || !to_flag(f[3], v.replicated)) return "bad repository";
-      v.local_replica = f[4];
-      v.user = f[5];
-      if (!to_i64(f[6], v.time)) return "bad time";
-      v.comment = f[7];
-    } else if (k == "replica" && f.size() == 2) {
+    if (k == "vob" && f.size() == 8 && !frame_) {
+      v_.tag = f[1];
+      v_.uuid = f[2];
+      if (!valid_name(v_.tag) || !valid_uuid(v_.uuid) || !to_flag(f[3], v_.replicated)) return "bad repository";
+      v_.local_replica = f[4];
+      v_.user = f[5];
+      if (!to_i64(f[6], v_.time)) return "bad time";
+      v_.comment = f[7];
+    } else if (k == "replica" && f.size() == 2 && !frame_) {
       if (!valid_name(f[1])) return "bad replica name";
-      v.replicas.push_back(f[1]);
+      v_.replicas.push_back(f[1]);
+    } else if (k == "epoch" && f.size() == 2 && !frame_ && revision_ >= 3) {
+      if (!to_u64(f[1], v_.epoch) || v_.epoch == 0) return "bad epoch";
     } else if (k == "counters" && f.size() == 3) {
-      if (!to_u64(f[1], v.next_element) || !to_u64(f[2], v.next_blob)) return "bad counters";
+      if (!to_u64(f[1], v_.next_element) || !to_u64(f[2], v_.next_blob)) return "bad counters";
     } else if (k == "generation" && f.size() == 2) {
-      if (!to_u64(f[1], v.generation)) return "bad generation";
+      if (!to_u64(f[1], v_.generation)) return "bad generation";
     } else if (k == "attype" && f.size() == 5) {
       AttrType t{f[1], f[4], f[2], 0};
       if (!valid_type_name(t.name) || !to_i64(f[3], t.time)) return "bad attribute type";
-      v.attypes[t.name] = t;
+      v_.attypes[t.name] = t;
     } else if (k == "element" && f.size() == 6) {
       Element e;
       if (!to_u64(f[1], e.id) || e.id == 0 || !to_i64(f[5], e.time)) return "bad element";
       if (f[3] != "d" && f[3] != "f") return "bad element kind";
-      if (v.elements.count(e.id)) return "element " + f[1] + " twice";
+      if (v_.elements.count(e.id)) return "element " + f[1] + " twice";
       e.uuid = f[2];
       e.kind = f[3] == "d" ? ElementKind::Directory : ElementKind::File;
       e.user = f[4];
-      element_line[e.id] = line;
-      v.elements[e.id] = std::move(e);
+      element_line_[e.id] = line;
+      v_.elements[e.id] = std::move(e);
     } else if (k == "eattr" && f.size() == 4) {
       Element* e = element(f[1]);
       if (!e) return "attribute of an unknown element";
@@ -423,35 +403,23 @@ Status parse_vob(const std::string& host, const std::string& text, VobData& v, b
       b.parent_branch = f[3];
       b.master = f[5];
       e->branches[b.name] = std::move(b);
-    } else if (k == "version" && f.size() == (revision == 1 ? 10u : 11u)) {
+      new_branches_.emplace_back(e->id, f[2]);
+    } else if (k == "master" && f.size() == 4 && frame_) {
       Element* e = element(f[1]);
-      if (!e) return "version of an unknown element";
-      auto b = e->branches.find(f[2]);
-      if (b == e->branches.end()) return "version of an unknown branch";
-      Version ver;
-      if (!to_int(f[3], ver.number) || ver.number != static_cast<int>(b->second.versions.size()))
-        return "versions out of order";
-      ver.blob = f[4];
-      if (!valid_blob(ver.blob)) return "bad content reference";
-      uint64_t blob_no = 0;
-      if (!ver.blob.empty() && to_u64(ver.blob, blob_no)) max_blob = std::max(max_blob, blob_no);
-      size_t i = 5;
-      int64_t size;
-      if (!to_i64(f[i++], size) || size < 0) return "bad size";
-      if (revision >= 2 && !to_hex64(f[i++], ver.sum)) return "bad checksum";
-      if (!to_i64(f[i], ver.mtime) || !to_i64(f[i + 2], ver.time)) return "bad time";
-      if (ver.blob.empty() && size != 0) return "a version with bytes but no content";
-      ver.size = static_cast<uint64_t>(size);
-      ver.user = f[i + 1];
-      ver.comment = f[i + 3];
-      b->second.versions.push_back(std::move(ver));
+      auto b = e ? e->branches.find(f[2]) : decltype(e->branches.end()){};
+      if (!e || b == e->branches.end()) return "mastership of an unknown branch";
+      b->second.master = f[3];
+    } else if (k == "version" && f.size() == (revision_ == 1 ? 10u : 11u)) {
+      return version(f);
     } else if (k == "vattr" && f.size() == 6) {
-      Version* ver = version(f);
+      Version* ver = find_version(f);
       if (!ver) return "attribute of an unknown version";
       ver->attrs[f[4]] = f[5];
     } else if (k == "entry" && f.size() == 6) {
-      Version* ver = version(f);
+      Version* ver = find_version(f);
       if (!ver || element(f[1])->kind != ElementKind::Directory) return "entry of an unknown directory version";
+      // A version is whole once written: a frame adds entries only to the versions it adds.
+      if (frame_ && !added_.count({f[1], f[2], f[3]})) return "entry of a version of an earlier commit";
       return child(f[4], f[5], line, ver->entries);
     } else if (k == "checkout" && f.size() == 10) {
       Checkout co;
@@ -469,52 +437,281 @@ Status parse_vob(const std::string& host, const std::string& text, VobData& v, b
         return "check-out from an unknown version";
       co.user = f[7];
       co.comment = f[9];
-      if (v.checkouts.count({co.element, co.view_uuid})) return "check-out twice";
-      v.checkouts[{co.element, co.view_uuid}] = std::move(co);
+      // A frame states a check-out whole: it replaces the one before.
+      if (v_.checkouts.count({co.element, co.view_uuid}) && !frame_) return "check-out twice";
+      v_.checkouts[{co.element, co.view_uuid}] = std::move(co);
+    } else if (k == "uncheckout" && f.size() == 3 && frame_) {
+      uint64_t id;
+      if (!to_u64(f[1], id) || !v_.checkouts.erase({id, f[2]})) return "the end of an unknown check-out";
     } else if (k == "coentry" && f.size() == 5) {
       uint64_t id;
       if (!to_u64(f[1], id)) return "bad check-out entry";
-      auto it = v.checkouts.find({id, f[2]});
-      if (it == v.checkouts.end()) return "entry of an unknown check-out";
-      if (v.elements.at(id).kind != ElementKind::Directory) return "entry of a file";
+      auto it = v_.checkouts.find({id, f[2]});
+      if (it == v_.checkouts.end()) return "entry of an unknown check-out";
+      if (v_.elements.at(id).kind != ElementKind::Directory) return "entry of a file";
       return child(f[3], f[4], line, it->second.entries);
+    } else if (k == "touched" && f.size() == 2 && frame_) {
+      if (!valid_rel(f[1])) return "bad path";
+      touched.push_back(f[1]);
     } else {
       return "unknown record " + k + " (or a wrong number of fields)";
     }
     return {};
+  }
+
+  // What single records cannot show: a snapshot is checked whole, a frame for what it added.
+  Status finish(const std::string& host) {
+    if (!frame_) {
+      if (v_.uuid.empty()) return corrupt(host, "the repository record is missing");
+      if (revision_ >= 3 && v_.epoch == 0) return corrupt(host, "the epoch record is missing");
+      auto root = v_.elements.find(kRootElement);
+      if (root == v_.elements.end() || root->second.kind != ElementKind::Directory)
+        return corrupt(host, "the repository's root directory is missing");
+    }
+    for (const auto& [line, id] : children_)
+      if (!v_.elements.count(id))
+        return corrupt(host + " " + line_of(line), "the entry names element " + std::to_string(id) + ", which does not exist");
+    auto check_element = [&](uint64_t id, const Element& e) -> Status {
+      const std::string where = host + " " + line_of(element_line_[id]);
+      if (id >= v_.next_element) return corrupt(where, "element " + std::to_string(id) + " lies beyond the counter");
+      if (!e.branches.count(kMainBranch)) return corrupt(where, "element " + std::to_string(id) + " has no main branch");
+      return {};
+    };
+    auto check_branch = [&](uint64_t id, const std::string& name, const Branch& b) -> Status {
+      if (!b.versions.empty()) return {};
+      return corrupt(host + " " + line_of(element_line_[id]),
+                     "branch " + name + " of element " + std::to_string(id) + " has no versions");
+    };
+    if (!frame_) {
+      for (const auto& [id, e] : v_.elements) {
+        if (Status s = check_element(id, e); !s) return s;
+        for (const auto& [name, b] : e.branches)
+          if (Status s = check_branch(id, name, b); !s) return s;
+      }
+    } else {
+      for (const auto& [id, line] : element_line_)
+        if (Status s = check_element(id, v_.elements.at(id)); !s) return s;
+      for (const auto& [id, name] : new_branches_)
+        if (Status s = check_branch(id, name, v_.elements.at(id).branches.at(name)); !s) return s;
+    }
+    if (max_blob_ >= v_.next_blob) return corrupt(host, "a version's content lies beyond the counter");
+    return {};
+  }
+
+ private:
+  Element* element(const std::string& s) {
+    uint64_t id;
+    if (!to_u64(s, id)) return nullptr;
+    auto it = v_.elements.find(id);
+    return it == v_.elements.end() ? nullptr : &it->second;
+  }
+
+  Version* find_version(const std::vector<std::string>& f) {
+    Element* e = element(f[1]);
+    if (!e) return nullptr;
+    auto b = e->branches.find(f[2]);
+    int n;
+    if (b == e->branches.end() || !to_int(f[3], n) || n < 0 || n >= static_cast<int>(b->second.versions.size()))
+      return nullptr;
+    return &b->second.versions[static_cast<size_t>(n)];
+  }
+
+  std::string version(const std::vector<std::string>& f) {
+    Element* e = element(f[1]);
+    if (!e) return "version of an unknown element";
+    auto b = e->branches.find(f[2]);
+    if (b == e->branches.end()) return "version of an unknown branch";
+    Version ver;
+    if (!to_int(f[3], ver.number) || ver.number != static_cast<int>(b->second.versions.size()))
+      return "versions out of order";
+    ver.blob = f[4];
+    const bool inlined = revision_ >= 3 && !ver.blob.empty() && ver.blob[0] == '=';
+    if (inlined) {
+      ver.bytes = ver.blob.substr(1);
+      ver.blob.clear();
+    } else if (!valid_blob(ver.blob)) {
+      return "bad content reference";
+    }
+    uint64_t blob_no = 0;
+    if (!ver.blob.empty() && to_u64(ver.blob, blob_no)) max_blob_ = std::max(max_blob_, blob_no);
+    size_t i = 5;
+    int64_t size;
+    if (!to_i64(f[i++], size) || size < 0) return "bad size";
+    if (revision_ >= 2 && !to_hex64(f[i++], ver.sum)) return "bad checksum";
+    if (!to_i64(f[i], ver.mtime) || !to_i64(f[i + 2], ver.time)) return "bad time";
+    if (ver.blob.empty() && !inlined && size != 0) return "a version with bytes but no content";
+    if (inlined && (ver.bytes.empty() || ver.bytes.size() != static_cast<uint64_t>(size)))
+      return "a content whose size is not the version's";
+    ver.size = static_cast<uint64_t>(size);
+    ver.user = f[i + 1];
+    ver.comment = f[i + 3];
+    b->second.versions.push_back(std::move(ver));
+    if (frame_) added_.insert({f[1], f[2], f[3]});
+    return {};
+  }
+
+  std::string child(const std::string& name, const std::string& id, int line, Entries& into) {
+    uint64_t c;
+    if (std::string why = name_problem(name); !why.empty()) return "the entry name \"" + name + "\" " + why;
+    if (!to_u64(id, c)) return "bad element number";
+    if (!into.emplace(name, c).second) return "the name " + name + " twice in one directory";
+    children_.emplace_back(line, c);
+    return {};
+  }
+
+  VobData& v_;
+  const bool frame_;
+  const int revision_;
+  std::vector<std::pair<int, uint64_t>> children_;  // (line, child element), checked at the end
+  std::map<uint64_t, int> element_line_;             // the elements read, by the line they are on
+  std::vector<std::pair<uint64_t, std::string>> new_branches_;
+  std::set<std::tuple<std::string, std::string, std::string>> added_;  // a frame's new versions, as written
+  uint64_t max_blob_ = 0;
+};
+
+// Iterates the lines of a frame's payload (no header, no end: the frame's checksum covers it whole).
+template <class F>
+Status parse_frame_lines(const std::string& where, std::string_view text, F&& each) {
+  size_t pos = 0;
+  int line_no = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    ++line_no;
+    const std::string at = where + " line " + std::to_string(line_no);
+    if (nl == std::string::npos) return corrupt(at, "the last line is cut short");
+    std::vector<std::string> f = io::split_record(std::string_view(text.data() + pos, nl - pos));
+    pos = nl + 1;
+    if (f.empty()) return corrupt(at, "empty line");
+    std::string why = each(f, line_no);
+    if (!why.empty()) return corrupt(at, why);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string serialize_vob(const VobData& v) {
+  std::string out = "vandrel-vob 3\n";
+  Line(out, "vob") << v.tag << v.uuid << v.replicated << v.local_replica << v.user << v.time << v.comment;
+  for (const auto& r : v.replicas) Line(out, "replica") << r;
+  Line(out, "epoch") << v.epoch;
+  Line(out, "counters") << v.next_element << v.next_blob;
+  Line(out, "generation") << v.generation;
+  for (const auto& [_, t] : v.attypes) Line(out, "attype") << t.name << t.user << t.time << t.comment;
+  for (const auto& [id, e] : v.elements) write_element(out, e);
+  for (const auto& [key, co] : v.checkouts) write_checkout(out, co);
+  out += "end\n";
+  return out;
+}
+
+Status parse_vob(const std::string& host, const std::string& text, VobData& v, bool* needs_sums) {
+  v = VobData{};
+  int revision = 0;
+  std::optional<VobReader> reader;
+  Status s = parse_records(host, text, "vandrel-vob", {"1", "2", "3"}, revision,
+                           [&](const std::vector<std::string>& f, int line) -> std::string {
+    if (!reader) reader.emplace(v, false, revision);
+    return reader->record(f, line);
   });
   if (!s) return s;
-  // What single records cannot show.
-  if (v.uuid.empty()) return corrupt(host, "the repository record is missing");
-  auto root = v.elements.find(kRootElement);
-  if (root == v.elements.end() || root->second.kind != ElementKind::Directory)
-    return corrupt(host, "the repository's root directory is missing");
-  for (const auto& [line, id] : children)
-    if (!v.elements.count(id)) return corrupt(host + " " + line_of(line), "the entry names element " + std::to_string(id) + ", which does not exist");
-  for (const auto& [id, e] : v.elements) {
-    if (id >= v.next_element)
-      return corrupt(host + " " + line_of(element_line[id]), "element " + std::to_string(id) + " lies beyond the counter");
-    if (!e.branches.count(kMainBranch))
-      return corrupt(host + " " + line_of(element_line[id]), "element " + std::to_string(id) + " has no main branch");
-    for (const auto& [name, b] : e.branches)
-      if (b.versions.empty())
-        return corrupt(host + " " + line_of(element_line[id]),
-                       "branch " + name + " of element " + std::to_string(id) + " has no versions");
-  }
-  if (max_blob >= v.next_blob) return corrupt(host, "a version's content lies beyond the counter");
+  if (!reader) reader.emplace(v, false, revision);
+  if (s = reader->finish(host); !s) return s;
   if (needs_sums) *needs_sums = revision < 2;
+  v.base_generation = v.generation;
   return {};
+}
+
+std::string serialize_vob_frame(const VobData& v, const VobDelta& d) {
+  std::string out;
+  for (const auto& name : d.attypes) {
+    auto t = v.attypes.find(name);
+    if (t != v.attypes.end()) Line(out, "attype") << t->second.name << t->second.user << t->second.time << t->second.comment;
+  }
+  for (uint64_t id : d.elements) write_element(out, v.elements.at(id));
+  for (const auto& [id, branch, n] : d.versions) {
+    if (d.elements.count(id)) continue;
+    write_version(out, id, branch, v.elements.at(id).branches.at(branch).versions.at(static_cast<size_t>(n)));
+  }
+  for (const auto& [id, branch] : d.masters)
+    if (!d.elements.count(id)) Line(out, "master") << id << branch << v.elements.at(id).branches.at(branch).master;
+  for (const auto& [id, name] : d.eattrs)
+    if (!d.elements.count(id)) Line(out, "eattr") << id << name << v.elements.at(id).attrs.at(name);
+  for (const auto& [id, branch, n, name] : d.vattrs)
+    if (!d.elements.count(id))
+      Line(out, "vattr") << id << branch << n << name
+                         << v.elements.at(id).branches.at(branch).versions.at(static_cast<size_t>(n)).attrs.at(name);
+  for (const auto& key : d.checkouts) {
+    auto co = v.checkouts.find(key);
+    if (co != v.checkouts.end())
+      write_checkout(out, co->second);
+    else
+      Line(out, "uncheckout") << key.first << key.second;
+  }
+  Line(out, "counters") << v.next_element << v.next_blob;
+  Line(out, "generation") << v.generation;
+  for (const auto& t : d.touched) Line(out, "touched") << t;
+  return out;
+}
+
+Status apply_vob_frame(const std::string& where, std::string_view payload, VobData& v,
+                       std::vector<std::string>* touched) {
+  VobReader reader(v, true, 3);
+  Status s = parse_frame_lines(where, payload,
+                               [&](const std::vector<std::string>& f, int line) { return reader.record(f, line); });
+  if (s) s = reader.finish(where);
+  if (s && touched) *touched = std::move(reader.touched);
+  return s;
 }
 
 // ---- Loaded copies ----
 
-std::string serialize_loaded(const Loaded& l) {
-  std::string out = "vandrel-loaded 2\n";
-  for (const auto& [uuid, generation] : l.applied) Line(out, "applied") << uuid << generation;
-  for (const auto& [_, e] : l.entries) {
-    Line(out, "entry") << e.rel << e.vob_uuid << e.element << (e.dir ? "d" : "f") << e.branch << e.version
-                       << e.checked_out << e.size << e.mtime_ns << io::hex64(e.hash);
+namespace {
+
+void write_loaded_entry(std::string& out, const LoadedEntry& e) {
+  Line(out, "entry") << e.rel << e.vob_uuid << e.element << (e.dir ? "d" : "f") << e.branch << e.version
+                     << e.checked_out << e.size << e.mtime_ns << io::hex64(e.hash);
+}
+
+// One record of a list of loaded copies; `frame`: of its journal, where records replace.
+std::string loaded_record(Loaded& l, const std::vector<std::string>& f, bool frame, int revision) {
+  if (f[0] == "applied" && f.size() == 3) {
+    uint64_t g;
+    if (!valid_uuid(f[1]) || !to_u64(f[2], g)) return "bad generation";
+    l.applied[f[1]] = g;
+    return {};
   }
+  if (f[0] == "epoch" && f.size() == 2 && !frame && revision >= 3) {
+    if (!to_u64(f[1], l.epoch) || l.epoch == 0) return "bad epoch";
+    return {};
+  }
+  if (f[0] == "drop" && f.size() == 2 && frame) {
+    if (!valid_rel(f[1])) return "bad path";
+    l.entries.erase(win::fold_case(f[1]));
+    return {};
+  }
+  if (f[0] != "entry" || f.size() != 11) return "unknown record " + f[0];
+  LoadedEntry e;
+  e.rel = f[1];
+  e.vob_uuid = f[2];
+  if (!valid_rel(e.rel)) return "bad path";
+  if (!valid_uuid(e.vob_uuid) || (f[4] != "d" && f[4] != "f")) return "bad entry";
+  e.dir = f[4] == "d";
+  e.branch = f[5];
+  if (!to_u64(f[3], e.element) || !to_int(f[6], e.version) || !to_flag(f[7], e.checked_out) ||
+      !to_i64(f[8], e.size) || !to_i64(f[9], e.mtime_ns))
+    return "bad entry";
+  if (!to_hex64(f[10], e.hash)) return "bad hash";
+  l.entries[win::fold_case(e.rel)] = std::move(e);
+  return {};
+}
+
+}  // namespace
+
+std::string serialize_loaded(const Loaded& l) {
+  std::string out = "vandrel-loaded 3\n";
+  Line(out, "epoch") << l.epoch;
+  for (const auto& [uuid, generation] : l.applied) Line(out, "applied") << uuid << generation;
+  for (const auto& [_, e] : l.entries) write_loaded_entry(out, e);
   out += "end\n";
   return out;
 }
@@ -522,29 +719,32 @@ std::string serialize_loaded(const Loaded& l) {
 Status parse_loaded(const std::string& host, const std::string& text, Loaded& l) {
   l = Loaded{};
   int revision = 0;
-  return parse_records(host, text, "vandrel-loaded", {"1", "2"}, revision,
-                       [&](const std::vector<std::string>& f, int) -> std::string {
-    if (f[0] == "applied" && f.size() == 3) {
-      uint64_t g;
-      if (!valid_uuid(f[1]) || !to_u64(f[2], g)) return "bad generation";
-      l.applied[f[1]] = g;
-      return {};
+  Status s = parse_records(host, text, "vandrel-loaded", {"1", "2", "3"}, revision,
+                           [&](const std::vector<std::string>& f, int) { return loaded_record(l, f, false, revision); });
+  if (s && revision >= 3 && l.epoch == 0) return corrupt(host, "the epoch record is missing");
+  return s;
+}
+
+std::string serialize_loaded_frame(const Loaded& l) {
+  std::string out;
+  for (const auto& key : l.touched) {
+    if (!key.empty() && key[0] == '/') {
+      auto a = l.applied.find(key.substr(1));
+      if (a != l.applied.end()) Line(out, "applied") << a->first << a->second;
+      continue;
     }
-    if (f[0] != "entry" || f.size() != 11) return "unknown record " + f[0];
-    LoadedEntry e;
-    e.rel = f[1];
-    e.vob_uuid = f[2];
-    if (!valid_rel(e.rel)) return "bad path";
-    if (!valid_uuid(e.vob_uuid) || (f[4] != "d" && f[4] != "f")) return "bad entry";
-    e.dir = f[4] == "d";
-    e.branch = f[5];
-    if (!to_u64(f[3], e.element) || !to_int(f[6], e.version) || !to_flag(f[7], e.checked_out) ||
-        !to_i64(f[8], e.size) || !to_i64(f[9], e.mtime_ns))
-      return "bad entry";
-    if (!to_hex64(f[10], e.hash)) return "bad hash";
-    l.entries[win::fold_case(e.rel)] = std::move(e);
-    return {};
-  });
+    auto e = l.entries.find(key);
+    if (e != l.entries.end())
+      write_loaded_entry(out, e->second);
+    else
+      Line(out, "drop") << key;
+  }
+  return out;
+}
+
+Status apply_loaded_frame(const std::string& where, std::string_view payload, Loaded& l) {
+  return parse_frame_lines(where, payload,
+                           [&](const std::vector<std::string>& f, int) { return loaded_record(l, f, true, 3); });
 }
 
 }  // namespace vdstore

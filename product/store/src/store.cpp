@@ -104,7 +104,7 @@ Result<VobInfo> Store::make_vob(const std::string& tag_in, const MakeVobOptions&
     std::string error;
     if (!io::make_dirs(impl.vob_dir(vob.uuid) + "/blobs", error)) return fail(ErrorKind::Io, error);
     impl.vobs[vob.uuid].data = vob;
-    Status s = impl.commit_vob(impl.vobs[vob.uuid].data);
+    Status s = impl.commit_vob(impl.vobs[vob.uuid].data, {vob.tag});
     if (!s) return s;
     impl.catalog.data.vobs.push_back({vob.tag, vob.uuid});
     s = impl.commit_catalog();
@@ -186,7 +186,7 @@ Result<ViewInfo> Store::make_view(const std::string& tag, const MakeViewOptions&
     Result<Loaded*> ld = impl.load_loaded(stored.uuid);
     for (const auto& ref : impl.catalog.data.vobs) {
       Result<VobData*> vob = impl.load_vob(ref.uuid);
-      if (vob && ld && impl.view_sees(stored, ref.tag)) (*ld)->applied[ref.uuid] = (*vob)->generation;
+      if (vob && ld && impl.view_sees(stored, ref.tag)) (*ld)->set_applied(ref.uuid, (*vob)->generation);
     }
     if (ld && !(s = impl.commit_loaded(stored.uuid)))
       return fail(s.kind(), "the view was made, but its list of loaded copies could not be written: " + s.message());

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include "common.h"
 #include "vdstore/installation.h"
@@ -28,16 +29,11 @@ bool under(const std::string& key, const std::string& prefix) {
                            key[prefix.size()] == '\\');
 }
 
-template <class InScope>
-void walk(const VobData& vob, const ViewData& view, uint64_t id, const std::string& rel, int depth,
-          const InScope& in_scope, std::map<std::string, Desired>& out) {
-  std::string key = win::fold_case(rel);
-  if (!in_scope(key) || view.whiteouts.count(key)) return;
+// The view's selection for element `id` at `rel`; false when it selects none.
+bool desire(const VobData& vob, const ViewData& view, uint64_t id, const std::string& rel, Desired& d) {
   auto it = vob.elements.find(id);
-  // A damaged listing (a loop, a missing element) must not run away.
-  if (it == vob.elements.end() || depth > 256) return;
+  if (it == vob.elements.end()) return false;
   const Element& e = it->second;
-  Desired d;
   d.rel = rel;
   d.vob = &vob;
   d.element = id;
@@ -50,14 +46,65 @@ void walk(const VobData& vob, const ViewData& view, uint64_t id, const std::stri
     d.branch = b->name;
     d.version = static_cast<int>(b->versions.size()) - 1;
   } else {
-    return;
+    return false;
   }
   const Branch& b = e.branches.at(d.branch);
-  if (d.version < 0 || d.version >= static_cast<int>(b.versions.size())) return;
+  if (d.version < 0 || d.version >= static_cast<int>(b.versions.size())) return false;
   d.content = &b.versions[static_cast<size_t>(d.version)];
+  return true;
+}
+
+// Everything the view selects from `id` down.
+void walk(const VobData& vob, const ViewData& view, uint64_t id, const std::string& rel, int depth,
+          std::map<std::string, Desired>& out) {
+  std::string key = win::fold_case(rel);
+  // A damaged listing (a loop) must not run away.
+  if (view.whiteouts.count(key) || depth > 256) return;
+  Desired d;
+  if (!desire(vob, view, id, rel, d)) return;
   out[key] = d;
-  if (const Entries* es = selected_entries(vob, e, view)) {
-    for (const auto& [name, child] : *es) walk(vob, view, child, rel + "\\" + name, depth + 1, in_scope, out);
+  if (const Entries* es = selected_entries(vob, vob.elements.at(id), view)) {
+    for (const auto& [name, child] : *es) walk(vob, view, child, rel + "\\" + name, depth + 1, out);
+  }
+}
+
+// What the view selects on the way to the path `names` below the repository's root, and below it.
+void walk_path(const VobData& vob, const ViewData& view, const std::vector<std::string>& names,
+               std::map<std::string, Desired>& out) {
+  uint64_t cur = kRootElement;
+  std::string rel = vob.tag;
+  for (size_t i = 0;; ++i) {
+    if (i == names.size()) return walk(vob, view, cur, rel, static_cast<int>(i), out);
+    std::string key = win::fold_case(rel);
+    Desired d;
+    if (view.whiteouts.count(key) || !desire(vob, view, cur, rel, d)) return;
+    out[key] = d;
+    const Entries* es = selected_entries(vob, vob.elements.at(cur), view);
+    auto hit = es ? es->find(names[i]) : Entries::const_iterator{};
+    if (!es || hit == es->end()) return;
+    cur = hit->second;
+    rel += "\\" + hit->first;
+  }
+}
+
+// Calls `each` for every key of `entries` in `scope` (folded paths; empty: all of them).
+template <class Map, class F>
+void for_each_in_scope(const Map& entries, const std::vector<std::string>& scope, F&& each) {
+  if (scope.empty()) {
+    for (const auto& [key, _] : entries) each(key);
+    return;
+  }
+  std::set<std::string> seen;
+  auto visit = [&](const std::string& key) {
+    if (entries.count(key) && seen.insert(key).second) each(key);
+  };
+  for (const auto& p : scope) {
+    for (size_t i = p.find('\\'); i != std::string::npos; i = p.find('\\', i + 1)) visit(p.substr(0, i));
+    visit(p);
+    const std::string below = p + "\\";
+    for (auto it = entries.lower_bound(below); it != entries.end() && it->first.compare(0, below.size(), below) == 0;
+         ++it)
+      if (seen.insert(it->first).second) each(it->first);
   }
 }
 
@@ -120,7 +167,17 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     if (!view_sees(view, ref.tag) || !in_scope(win::fold_case(ref.tag))) continue;
     Result<VobData*> vob = load_vob(ref.uuid);
     if (!vob) return vob.status();
-    walk(**vob, view, kRootElement, (*vob)->tag, 0, in_scope, desired);
+    if (scope.empty()) {
+      walk(**vob, view, kRootElement, (*vob)->tag, 0, desired);
+      continue;
+    }
+    // Only the paths in scope and the folders on their way: a change costs what it touches.
+    for (const auto& p : scope) {
+      std::vector<std::string> names = split_path(p);
+      if (names.empty() || names[0] != win::fold_case(ref.tag)) continue;
+      names.erase(names.begin());
+      walk_path(**vob, view, names, desired);
+    }
   }
   bool changed = false;
   Status first;
@@ -158,7 +215,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
         le.size = v != b.versions.rend() ? stamp.size : -1;
         le.mtime_ns = stamp.mtime_ns;
       }
-      loaded.entries[key] = le;
+      loaded.put(key, le);
     }
     loaded.rebuild = false;
     changed = true;
@@ -168,13 +225,13 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
   // Names that the view no longer selects, deepest first.
   std::vector<std::string> gone;
   if (mode != RefreshMode::CheckoutsOnly) {
-    for (const auto& [key, le] : loaded.entries) {
-      if (!in_scope(key)) continue;
+    for_each_in_scope(loaded.entries, scope, [&](const std::string& key) {
+      const LoadedEntry& le = loaded.entries.at(key);
       auto d = desired.find(key);
       if (d == desired.end() || d->second.element != le.element || d->second.vob->uuid != le.vob_uuid ||
           d->second.dir != le.dir)
         gone.push_back(key);
-    }
+    });
   }
   std::sort(gone.rbegin(), gone.rend());
   for (const auto& key : gone) {
@@ -191,7 +248,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       failed(io::describe_errno("cannot remove", host, errno));
       continue;
     }
-    loaded.entries.erase(key);
+    loaded.drop(key);
     changed = true;
   }
 
@@ -231,7 +288,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
         failed(error);
         continue;
       }
-      loaded.entries[key] = next;
+      loaded.put(key, next);
       changed = true;
       continue;
     }
@@ -239,7 +296,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       if (d.checked_out) {
         // A hijacked copy becomes the checked-out file as it is.
         if (!io::set_writable(host, true, error)) failed(error);
-        loaded.entries[key] = next;
+        loaded.put(key, next);
         changed = true;
       } else {
         note("kept hijacked " + d.rel);
@@ -254,7 +311,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       if (!current && !equals_a_version(e, size, sum) && !move_aside("the changed copy")) continue;
       if (current && d.checked_out) {
         if (!io::set_writable(host, true, error)) failed(error);
-        loaded.entries[key] = next;
+        loaded.put(key, next);
         changed = true;
         continue;
       }
@@ -283,7 +340,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
         failed(error);
         continue;
       }
-      loaded.entries[key] = next;
+      loaded.put(key, next);
       changed = true;
       continue;
     }
@@ -312,7 +369,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     next.size = stamp.size;
     next.mtime_ns = stamp.mtime_ns;
     next.hash = d.content->sum;
-    loaded.entries[key] = next;
+    loaded.put(key, next);
     changed = true;
     note("loaded " + d.rel + " " + VersionId{d.branch, d.version}.text());
   }
@@ -447,34 +504,48 @@ Result<Located> Store::Impl::locate(const std::string& path) {
   return l;
 }
 
+std::vector<std::string> Store::Impl::missed_paths(const VobData& vob, uint64_t was, uint64_t upto) const {
+  const std::vector<std::string> all = {vob.tag};
+  if (was > upto || was < vob.base_generation) return all;
+  std::set<std::string> paths;
+  uint64_t found = 0;
+  auto it = std::lower_bound(vob.recent.begin(), vob.recent.end(), was + 1,
+                             [](const auto& r, uint64_t g) { return r.first < g; });
+  for (; it != vob.recent.end() && it->first <= upto; ++it, ++found)
+    for (const auto& p : it->second) paths.insert(win::fold_case(p));
+  const std::string tag = win::fold_case(vob.tag);
+  if (found != upto - was || paths.count(tag) || paths.size() > 64) return all;
+  return {paths.begin(), paths.end()};
+}
+
 Status Store::Impl::catch_up(const ViewData& view, VobData& vob, const std::vector<std::string>& scope,
                              bool committed) {
   Result<Loaded*> lr = load_loaded(view.uuid);
   if (!lr) return lr.status();
-  auto applied = (*lr)->applied.find(vob.uuid);
-  uint64_t was = applied == (*lr)->applied.end() ? 0 : applied->second;
-  bool current = !(*lr)->rebuild && was + (committed ? 1 : 0) == vob.generation;
+  Loaded& ld = **lr;
+  auto applied = ld.applied.find(vob.uuid);
+  const uint64_t was = applied == ld.applied.end() ? 0 : applied->second;
+  // What the folder should hold before the commit the caller just made.
+  const uint64_t upto = vob.generation - (committed && vob.generation > 0 ? 1 : 0);
   const bool snapshot = view.kind == ViewKind::Snapshot;
   // Entries that cannot be written are reported, and retried by an update; they never hold back
   // the rest of the view. The generation is written with the rewrite's own list.
-  if (was != vob.generation) {
-    (*lr)->applied[vob.uuid] = vob.generation;
-    (*lr)->dirty = true;
-  }
+  if (was != vob.generation) ld.set_applied(vob.uuid, vob.generation);
   Status s;
-  if (current) {
-    if (!scope.empty())
-      s = refresh_view(view, scope, nullptr, RefreshMode::Change);
-    else if ((*lr)->dirty)
-      s = commit_loaded(view.uuid);
-  } else {
-    // A process died between a commit and this view's rewrite: everything of the repository is
-    // checked again (a snapshot view keeps its versions until its update, but not its check-outs).
-    s = refresh_view(view, {vob.tag}, nullptr, snapshot ? RefreshMode::CheckoutsOnly : RefreshMode::Repair);
-    if (snapshot && !scope.empty()) {
-      Status t = refresh_view(view, scope, nullptr, RefreshMode::Change);
-      if (s.ok()) s = t;
-    }
+  if (ld.rebuild || was != upto) {
+    // A process died between a commit and this view's rewrite: what the commits it missed
+    // touched is checked again (a snapshot view keeps its versions until its update, but not its
+    // check-outs).
+    std::vector<std::string> missed = ld.rebuild ? std::vector<std::string>{vob.tag} : missed_paths(vob, was, upto);
+    if (!missed.empty())
+      s = refresh_view(view, missed, nullptr, snapshot ? RefreshMode::CheckoutsOnly : RefreshMode::Repair);
+  }
+  if (!scope.empty()) {
+    Status t = refresh_view(view, scope, nullptr, RefreshMode::Change);
+    if (s.ok()) s = t;
+  } else if (ld.dirty) {
+    Status t = commit_loaded(view.uuid);
+    if (s.ok()) s = t;
   }
   return s;
 }

@@ -1,9 +1,11 @@
 // Works on the installed store from a process of its own, for the concurrency and crash tests.
 //   vdstore_worker cycle <path> <count> <tag>   check out, change and check in <count> times
 //   vdstore_worker checkin <path> <content>     one check-out, change and check-in
+//   vdstore_worker finish <path> <content>      change and check in a checked-out file
 //   vdstore_worker update <path> <count>        updates the snapshot view at <path> <count> times
 //   vdstore_worker whiteout|unwhiteout <path>   hides the name from its view, or brings it back
-// VDSTORE_STOP_AT names a fault point at which the process kills itself.
+// VDSTORE_STOP_AT names a fault point at which the process kills itself; VDSTORE_JOURNAL_LIMIT
+// sets the journal size past which a commit compacts it.
 #include <signal.h>
 #include <unistd.h>
 
@@ -39,6 +41,8 @@ int change(vdstore::Store& store, const std::string& path, const std::string& co
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* limit = std::getenv("VDSTORE_JOURNAL_LIMIT"))
+    vdstore::testing::set_journal_limit(std::strtoull(limit, nullptr, 10));
   vdstore::Result<vdstore::Store> store = vdstore::Store::open_installed();
   if (!store) return fail(store.message());
   std::string mode = argc > 1 ? argv[1] : "";
@@ -50,6 +54,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "checkin" && argc == 4) return change(*store, argv[2], argv[3]);
+  if (mode == "finish" && argc == 4) {
+    vdstore::testing::set_fault_hook(stop_here);
+    if (!win::write_file(argv[2], argv[3])) return fail(std::string("cannot write ") + argv[2]);
+    vdstore::Status s = store->checkin(argv[2], {});
+    return s ? 0 : fail(s.message());
+  }
   if (mode == "update" && argc == 4) {
     for (int i = std::atoi(argv[3]); i > 0; --i) {
       vdstore::Result<vdstore::UpdateReport> r = store->update(argv[2]);

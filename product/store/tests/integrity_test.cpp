@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "../src/journal.h"
 #include "store_fixture.h"
 #include "testsupport/winfiles.h"
 
@@ -36,6 +37,14 @@ void write_host(const std::string& host, const std::string& content) {
 
 class IntegrityTest : public StoreTest {
  protected:
+  // Every commit folds the journal into the snapshot, so that the records to damage are there.
+  void SetUp() override {
+    limit_ = vdstore::testing::set_journal_limit(0);
+    StoreTest::SetUp();
+  }
+  void TearDown() override { vdstore::testing::set_journal_limit(limit_); }
+  uint64_t limit_ = 0;
+
   std::string store_dir() { return win::to_host_path(store->home()) + "/var/store"; }
   std::string meta() { return store_dir() + "/vobs/" + store->find_vob("src")->uuid + "/meta"; }
   std::string loaded_of(const std::string& view) {
@@ -44,6 +53,7 @@ class IntegrityTest : public StoreTest {
   // The store's file with `edit` applied.
   void damage(const std::string& host, const std::function<std::string(std::string)>& edit) {
     write_host(host, edit(read_host(host)));
+    vdstore::testing::files_changed(*store);
   }
 };
 
@@ -92,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NameWithControlCharacter", replace_lines("(entry \\d+ main \\d+) a\\.c ", "$1 a%01 "), "line"},
         DamageCase{"ContentOutsideTheStore", replace_lines("(version 3 main 1) \\d+ ", "$1 ../../x "), "line"},
         DamageCase{"BadChecksumField", replace_lines("(version 3 main 1 \\d+ \\d+) [0-9a-f]+ ", "$1 zz "), "line"},
-        DamageCase{"NewerRevision", replace_lines("vandrel-vob 2", "vandrel-vob 9"), "newer program"},
+        DamageCase{"NewerRevision", replace_lines("vandrel-vob 3", "vandrel-vob 9"), "newer program"},
         DamageCase{"CheckoutFromAMissingVersion",
                    [](std::string t) {
                      return std::regex_replace(t, std::regex("end\n$"),
@@ -229,19 +239,106 @@ TEST_F(IntegrityTest, AMissingCheckedOutFileIsNotPutBack) {
   EXPECT_EQ(read_win(kSnapFile), "alpha 2\n");
 }
 
-TEST_F(IntegrityTest, RepositoryOfTheFormerFormatIsReadAndConverted) {
-  // The former revision: no generation, no checksums.
+class FormerRevision : public IntegrityTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FormerRevision, IsReadAndConvertedAtTheNextChange) {
+  ASSERT_OK(change(kDevFile, "alpha 2\n"));
   damage(meta(), [](std::string t) {
-    t = std::regex_replace(t, std::regex("vandrel-vob 2"), "vandrel-vob 1");
+    // Revision 2: no epoch, hence no journal; revision 1: no generation and no checksums either.
+    t = std::regex_replace(t, std::regex("vandrel-vob 3"), "vandrel-vob " + std::to_string(GetParam()));
+    t = std::regex_replace(t, std::regex("epoch \\d+\n"), "");
+    if (GetParam() > 1) return t;
     t = std::regex_replace(t, std::regex("generation \\d+\n"), "");
     return std::regex_replace(t, std::regex("(version \\d+ \\S+ \\d+ \\S+ \\d+) [0-9a-f]{16}"), "$1");
   });
   EXPECT_EQ(*store->read_version(kDevFile, {"main", 1}), "alpha\n");
-  ASSERT_OK(change(kDevFile, "alpha 2\n"));
-  EXPECT_EQ(read_host(meta()).rfind("vandrel-vob 2\n", 0), 0u) << "written in the current revision";
+  EXPECT_EQ(*store->read_version(kDevFile, {"main", 2}), "alpha 2\n");
+  ASSERT_OK(change(kDevFile, "alpha 3\n"));
+  EXPECT_EQ(read_host(meta()).rfind("vandrel-vob 3\n", 0), 0u) << "written in the current revision";
   EXPECT_EQ(*store->read_version(kDevFile, {"main", 1}), "alpha\n");
-  EXPECT_EQ(read_win("M:\\dev\\src\\dir\\a.c"), "alpha 2\n");
+  EXPECT_EQ(*store->read_version(kDevFile, {"main", 2}), "alpha 2\n");
+  EXPECT_EQ(read_win("M:\\dev\\src\\dir\\a.c"), "alpha 3\n");
+  // Another process reads the converted store.
+  EXPECT_EQ(run_program("vandsetup", {"describe", kDevFile}), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Revisions, FormerRevision, ::testing::Values(1, 2));
+
+// ---- The journal ----
+
+struct JournalCase {
+  const char* name;
+  std::function<std::string(std::string)> edit;
+  const char* says;  // part of the message; nullptr: the damaged end is ignored and cut
+  bool loses_last = true;  // the damage is in the last commit's frame
+};
+
+void PrintTo(const JournalCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedJournal : public StoreTest, public ::testing::WithParamInterface<JournalCase> {
+ protected:
+  std::string journal() {
+    return win::to_host_path(store->home()) + "/var/store/vobs/" + store->find_vob("src")->uuid + "/journal";
+  }
+};
+
+TEST_P(DamagedJournal, EndIsIgnoredAndCutOrTheFileRefused) {
+  ASSERT_OK(change(kDevFile, "alpha 2\n"));  // its check-in is the journal's last frame
+  const std::string host = journal();
+  write_host(host, GetParam().edit(read_host(host)));
+  vdstore::testing::files_changed(*store);
+  if (GetParam().says) {
+    vdstore::Status s = store->history(kDevFile).status();
+    EXPECT_EQ(s.kind(), ErrorKind::Corrupt) << s.message();
+    EXPECT_NE(s.message().find("journal"), std::string::npos) << "names the file: " << s.message();
+    EXPECT_NE(s.message().find(GetParam().says), std::string::npos) << s.message();
+    EXPECT_EQ(run_program("vandsetup", {"describe", kDevFile}), 1);
+    EXPECT_EQ(store->checkout("M:\\dev\\src\\dir\\b.c", {}).kind(), ErrorKind::Corrupt);
+    return;
+  }
+  // A check-in whose frame is damaged never happened; everything before it stands.
+  vdstore::Result<vdstore::History> h = store->history(kDevFile);
+  ASSERT_OK(h);
+  EXPECT_EQ(h->versions.size(), GetParam().loses_last ? 2u : 3u);
+  EXPECT_EQ(h->checkouts.size(), GetParam().loses_last ? 1u : 0u);
+  EXPECT_EQ(run_program("vandsetup", {"describe", kDevFile}), 0);
+  // The next change cuts the damaged end and lands whole, for every process.
+  ASSERT_OK(change("M:\\dev\\src\\dir\\b.c", "beta 2\n"));
+  const std::string after = read_host(host);
+  uint64_t epoch = 0;
+  size_t start = 0;
+  ASSERT_OK(vdstore::journal::read_header(host, after, epoch, start));
+  vdstore::Status error;
+  EXPECT_EQ(vdstore::journal::scan(after, start, [](std::string_view, size_t) { return vdstore::Status(); }, error),
+            after.size())
+      << "no damaged bytes are left";
+  ASSERT_EQ(run_program("vandsetup", {"checkout", "M:\\dev\\src\\dir\\b.c"}), 0);
+  EXPECT_EQ(*store->read_version("M:\\dev\\src\\dir\\b.c", {"main", 2}), "beta 2\n");
+  EXPECT_TRUE(describe("M:\\dev\\src\\dir\\b.c").checked_out);
+}
+
+std::string with_frame(std::string t, const std::string& payload) { return t + vdstore::journal::frame(payload); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedJournal,
+    ::testing::Values(
+        JournalCase{"CutInsideTheLastFrame", [](std::string t) { return t.substr(0, t.size() - 9); }, nullptr},
+        JournalCase{"CutInsideAFrameHead", [](std::string t) { return t + std::string("\x30\x00", 2); }, nullptr, false},
+        JournalCase{"BadChecksum", [](std::string t) { t[t.size() - 2] ^= 0x20; return t; }, nullptr},
+        JournalCase{"ZerosAtTheEnd", [](std::string t) { return t + std::string(64, '\0'); }, nullptr, false},
+        JournalCase{"UnknownElementInAWholeFrame",
+                    [](std::string t) { return with_frame(t, "version 999 main 1 %- 0 cbf29ce484222325 0 u 0 %-\n"); },
+                    "unknown element"},
+        JournalCase{"LineCutInAWholeFrame", [](std::string t) { return with_frame(t, "generation 9"); }, "cut short"},
+        JournalCase{"EntryAddedToAnOldVersion",
+                    [](std::string t) { return with_frame(t, "entry 1 main 1 x 3\n"); }, "earlier commit"},
+        JournalCase{"NewerRevision",
+                    [](std::string t) { return std::regex_replace(t, std::regex("^vandrel-journal 1"), "vandrel-journal 2"); },
+                    "newer program"},
+        JournalCase{"LaterEpochThanTheSnapshot",
+                    [](std::string t) { return std::regex_replace(t, std::regex("^(vandrel-journal 1) \\d+"), "$1 99"); },
+                    "later snapshot"}),
+    [](const ::testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.name); });
 
 // ---- Names ----
 

@@ -95,17 +95,33 @@ TEST_F(StoreTest, FourWritersInThreeViewsAndAnUpdaterLoseNothing) {
 struct CrashCase {
   const char* stop_at;
   bool committed;
+  bool compact = false;          // the check-in folds the journal into a new snapshot
+  const char* first = nullptr;  // an earlier check-in killed here leaves a torn end to cut
 };
 
 void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.stop_at; }
 
-class CrashTest : public StoreTest, public ::testing::WithParamInterface<CrashCase> {};
+class CrashTest : public StoreTest, public ::testing::WithParamInterface<CrashCase> {
+ protected:
+  // The check-in of `content` in a worker killed at the case's point (after, when asked, one
+  // killed at `first`).
+  void killed_checkin(const std::string& content) {
+    const CrashCase& c = GetParam();
+    if (c.compact) setenv("VDSTORE_JOURNAL_LIMIT", "0", 1);
+    if (c.first) {
+      setenv("VDSTORE_STOP_AT", c.first, 1);
+      ASSERT_EQ(run_program("vdstore_worker", {"checkin", kDevFile, content}), 128 + SIGKILL);
+    }
+    setenv("VDSTORE_STOP_AT", c.stop_at, 1);
+    int rc = run_program("vdstore_worker", {c.first ? "finish" : "checkin", kDevFile, content});
+    unsetenv("VDSTORE_STOP_AT");
+    unsetenv("VDSTORE_JOURNAL_LIMIT");
+    ASSERT_EQ(rc, 128 + SIGKILL) << "the worker should have stopped at " << c.stop_at;
+  }
+};
 
 TEST_P(CrashTest, ACheckinKilledHalfwayIsWholeOrAbsent) {
-  setenv("VDSTORE_STOP_AT", GetParam().stop_at, 1);
-  int rc = run_program("vdstore_worker", {"checkin", kDevFile, "new content\n"});
-  unsetenv("VDSTORE_STOP_AT");
-  ASSERT_EQ(rc, 128 + SIGKILL) << "the worker should have stopped at " << GetParam().stop_at;
+  ASSERT_NO_FATAL_FAILURE(killed_checkin("new content\n"));
 
   vdstore::Result<vdstore::History> h = store->history(kDevFile);
   ASSERT_OK(h);
@@ -131,10 +147,7 @@ TEST_P(CrashTest, ACheckinKilledHalfwayIsWholeOrAbsent) {
 TEST_P(CrashTest, OtherViewsCatchUpBeforeTheyBuildOnTheirCopy) {
   ASSERT_OK(store->make_view("dev2"));
   const std::string other = "M:\\dev2\\src\\dir\\a.c";
-  setenv("VDSTORE_STOP_AT", GetParam().stop_at, 1);
-  int rc = run_program("vdstore_worker", {"checkin", kDevFile, "new content\n"});
-  unsetenv("VDSTORE_STOP_AT");
-  ASSERT_EQ(rc, 128 + SIGKILL);
+  ASSERT_NO_FATAL_FAILURE(killed_checkin("new content\n"));
 
   const std::string base = GetParam().committed ? "new content\n" : "alpha\n";
   vdstore::CheckoutOptions co;
@@ -162,9 +175,13 @@ TEST_P(CrashTest, OtherViewsCatchUpBeforeTheyBuildOnTheirCopy) {
 
 INSTANTIATE_TEST_SUITE_P(FaultPoints, CrashTest,
                          ::testing::Values(CrashCase{"checkin.contents_written", false},
-                                           CrashCase{"commit.temp_written", false},
+                                           CrashCase{"journal.half_written", false},
+                                           CrashCase{"journal.appended", true},
                                            CrashCase{"checkin.committed", true},
-                                           CrashCase{"refresh.view_written", true}),
+                                           CrashCase{"refresh.view_written", true},
+                                           CrashCase{"journal.cut", false, false, "journal.half_written"},
+                                           CrashCase{"compaction.snapshot_written", true, true},
+                                           CrashCase{"compaction.committed", true, true}),
                          [](const ::testing::TestParamInfo<CrashCase>& info) {
                            std::string name = info.param.stop_at;
                            for (auto& c : name)

@@ -214,6 +214,11 @@ struct UpdateReport {
   std::vector<std::string> lines;
 };
 
+class Store;
+namespace testing {
+void files_changed(const Store& store);
+}
+
 class Store {
  public:
   // The store of the installation in the product home `home` (a Windows path).
@@ -296,6 +301,7 @@ class Store {
   struct Impl;
 
  private:
+  friend void testing::files_changed(const Store& store);
   explicit Store(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
   std::shared_ptr<Impl> impl_;
 };
@@ -304,11 +310,20 @@ class Store {
 std::string current_user();
 
 namespace testing {
-// Called at the store's fault points ("checkin.contents_written", "commit.temp_written",
-// "checkin.committed", and "refresh.view_written" after each view's folder was rewritten);
-// tests install a hook that stops the process there.
+// Called at the store's fault points: "checkin.contents_written"; "journal.cut" (a torn end
+// cut), "journal.half_written" (half a commit's frame written), "journal.appended" (the frame
+// written and flushed); "compaction.snapshot_written" (a new snapshot beside the old one) and
+// "compaction.committed" (renamed over it, the journal not yet replaced); "checkin.committed";
+// and "refresh.view_written" after each view's folder was rewritten. Tests install a hook that
+// stops the process there.
 using FaultHook = void (*)(const char* point);
 void set_fault_hook(FaultHook hook);
+// The journal size past which a commit folds it into a new snapshot (0: at every commit); gives
+// the one before.
+uint64_t set_journal_limit(uint64_t bytes);
+// Tells every process that the store's files were changed behind its back (as tests damage
+// them), so that they are read again.
+void files_changed(const Store& store);
 }  // namespace testing
 
 }  // namespace vdstore

@@ -1,0 +1,352 @@
+// Snapshots and their journals on disk: reading what is new, appending a frame, compaction, and
+// the change counter. The layout of the files is described in records.cpp.
+#include "journal.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+
+#include "common.h"
+
+namespace vdstore::journal {
+
+namespace {
+
+constexpr const char* kKind = "vandrel-journal";
+constexpr const char* kRevision = "1";
+
+uint64_t frame_sum(std::string_view head_len, std::string_view payload) {
+  uint64_t h = 1469598103934665603ull;
+  for (std::string_view part : {head_len, payload})
+    for (unsigned char c : part) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+uint64_t get_le(const char* p, int n) {
+  uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+void put_le(std::string& out, uint64_t v, int n) {
+  for (int i = 0; i < n; ++i, v >>= 8) out += static_cast<char>(v & 0xFF);
+}
+
+Status io_error(const std::string& what, const std::string& host) {
+  return Status::failure(ErrorKind::Io, io::describe_errno(what, host, errno));
+}
+
+bool pwrite_all(int fd, std::string_view data, off_t at) {
+  for (size_t done = 0; done < data.size();) {
+    ssize_t w = ::pwrite(fd, data.data() + done, data.size() - done, at + static_cast<off_t>(done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Reads `host` from byte `from` to its end.
+int read_from(const std::string& host, uint64_t from, std::string& out) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  out.clear();
+  char buf[65536];
+  off_t at = static_cast<off_t>(from);
+  for (;;) {
+    ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return err;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
+  ::close(fd);
+  return 0;
+}
+
+std::atomic<uint64_t> g_limit{256 * 1024};
+
+}  // namespace
+
+std::string header(uint64_t epoch) { return std::string(kKind) + " " + kRevision + " " + std::to_string(epoch) + "\n"; }
+
+Status read_header(const std::string& where, std::string_view bytes, uint64_t& epoch, size_t& length) {
+  size_t nl = bytes.find('\n');
+  if (nl == std::string_view::npos || nl > 80) return corrupt(where, "the journal's first line is damaged");
+  std::vector<std::string> f = io::split_record(bytes.substr(0, nl));
+  if (f.size() != 3 || f[0] != kKind) return corrupt(where, "not a file of kind vandrel-journal");
+  if (f[1] != kRevision)
+    return corrupt(where, "revision " + f[1] + " of vandrel-journal is not one this program reads; a newer program wrote it");
+  if (!to_u64(f[2], epoch) || epoch == 0) return corrupt(where, "bad journal epoch");
+  length = nl + 1;
+  return {};
+}
+
+std::string frame(std::string_view payload) {
+  std::string out;
+  out.reserve(kFrameHead + payload.size());
+  put_le(out, payload.size(), 4);
+  put_le(out, frame_sum(std::string_view(out.data(), 4), payload), 8);
+  out.append(payload);
+  return out;
+}
+
+size_t scan(std::string_view bytes, size_t from, const std::function<Status(std::string_view, size_t)>& each,
+            Status& error) {
+  size_t at = from;
+  while (bytes.size() - at >= kFrameHead) {
+    const uint64_t len = get_le(bytes.data() + at, 4);
+    if (len > kMaxFrame || bytes.size() - at - kFrameHead < len) break;
+    std::string_view payload = bytes.substr(at + kFrameHead, len);
+    if (frame_sum(bytes.substr(at, 4), payload) != get_le(bytes.data() + at + 4, 8)) break;
+    error = each(payload, at);
+    if (!error) return at;
+    at += kFrameHead + len;
+  }
+  return at;
+}
+
+Status refresh(const Files& f, State& st, bool& valid,
+               const std::function<Status(const std::string& text, uint64_t& epoch)>& load,
+               const std::function<Status(std::string_view payload, const std::string& where)>& apply,
+               bool& missing) {
+  missing = false;
+  bool valid_before_later = true;
+  // A compaction between the look at the snapshot and the look at the journal: look again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    io::Stamp now;
+    if (!io::stamp_of(f.snapshot, now)) {
+      if (errno == ENOENT) {
+        missing = true;
+        return {};
+      }
+      return io_error("cannot read", f.snapshot);
+    }
+    if (!valid || !(now == st.snapshot)) {
+      std::string text, error;
+      bool gone = false;
+      if (!io::read_file(f.snapshot, text, error, &gone)) {
+        if (gone) {
+          missing = true;
+          return {};
+        }
+        return Status::failure(ErrorKind::Io, error);
+      }
+      st = State{};
+      uint64_t epoch = 0;
+      Status s = load(text, epoch);
+      if (!s) {
+        valid = false;
+        return s;
+      }
+      // A snapshot replaced while it was read is read again at the next look.
+      io::Stamp after;
+      if (!io::stamp_of(f.snapshot, after) || !(after == now)) now = io::Stamp{};
+      st.snapshot = now;
+      st.snapshot_size = text.size();
+      st.epoch = epoch;
+      valid = true;
+    }
+    if (st.epoch == 0) return {};
+    struct stat js;
+    if (::stat(f.journal.c_str(), &js) != 0) {
+      if (errno != ENOENT) return io_error("cannot read", f.journal);
+      if (st.ino != 0) {
+        valid = false;  // the journal that was read is gone: start again
+        continue;
+      }
+      return {};
+    }
+    const bool same = st.ino == js.st_ino && st.dev == js.st_dev;
+    const uint64_t size = static_cast<uint64_t>(js.st_size);
+    if (same && (size == st.size || st.stale)) return {};
+    if ((same && size < st.end) || (!same && st.ino != 0 && !st.stale && st.end > 0)) {
+      valid = false;  // frames that were applied were cut or replaced: read everything again
+      continue;
+    }
+    std::string bytes;
+    const uint64_t from = same ? st.end : 0;
+    if (int err = read_from(f.journal, from, bytes); err) {
+      if (err == ENOENT) continue;
+      errno = err;
+      return io_error("cannot read", f.journal);
+    }
+    size_t pos = 0;
+    if (!same) {
+      uint64_t epoch = 0;
+      size_t length = 0;
+      if (bytes.size() < 80 && bytes.find('\n') == std::string::npos) {
+        // A journal being made is renamed into place whole; a short one was cut by the machine.
+        st.ino = js.st_ino;
+        st.dev = js.st_dev;
+        st.stale = true;
+        return {};
+      }
+      if (Status s = read_header(f.journal, bytes, epoch, length); !s) return s;
+      if (epoch > st.epoch) {
+        // Compacted since the snapshot was read; a snapshot that stays older is damage.
+        if (!valid_before_later) return corrupt(f.journal, "the journal continues a later snapshot than " + f.snapshot);
+        valid_before_later = false;
+        valid = false;
+        continue;
+      }
+      st.dev = js.st_dev;
+      st.ino = js.st_ino;
+      if (epoch < st.epoch) {
+        st.stale = true;
+        st.end = st.size = bytes.size();
+        return {};
+      }
+      st.stale = false;
+      pos = length;
+      st.end = length;
+    }
+    Status error;
+    size_t end = scan(bytes, pos, [&](std::string_view payload, size_t at) {
+      return apply(payload, f.journal + " frame at byte " + std::to_string(from + at));
+    }, error);
+    if (!error) {
+      valid = false;
+      return error;
+    }
+    st.end = from + end;
+    st.size = from + bytes.size();
+    st.torn = end < bytes.size();
+    return {};
+  }
+  return Status::failure(ErrorKind::Io, "the store kept changing while " + f.snapshot + " was read; try again");
+}
+
+Status append(const Files& f, State& st, std::string_view payload, bool durable) {
+  if (st.ino == 0 || st.stale) {
+    std::string error;
+    if (!io::write_file_atomic(f.journal, header(st.epoch), 0644, error, durable))
+      return Status::failure(ErrorKind::Io, error);
+    struct stat js;
+    if (::stat(f.journal.c_str(), &js) != 0) return io_error("cannot read", f.journal);
+    st.dev = js.st_dev;
+    st.ino = js.st_ino;
+    st.end = st.size = static_cast<uint64_t>(js.st_size);
+    st.torn = st.stale = false;
+  }
+  int fd = ::open(f.journal.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return io_error("cannot write", f.journal);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat js;
+  if (::fstat(fd, &js) != 0) return io_error("cannot write", f.journal);
+  if (js.st_ino != st.ino || js.st_dev != st.dev)
+    return Status::failure(ErrorKind::Io, "the journal " + f.journal + " was replaced during a change");
+  if (static_cast<uint64_t>(js.st_size) != st.end) {
+    // What a writer that died left half-written: never a commit, cut before the next one.
+    if (::ftruncate(fd, static_cast<off_t>(st.end)) != 0) return io_error("cannot cut the torn end of", f.journal);
+    fault_point("journal.cut");
+  }
+  const std::string fr = frame(payload);
+  const size_t half = fr.size() / 2;
+  bool ok = pwrite_all(fd, std::string_view(fr).substr(0, half), static_cast<off_t>(st.end));
+  if (ok) fault_point("journal.half_written");
+  ok = ok && pwrite_all(fd, std::string_view(fr).substr(half), static_cast<off_t>(st.end + half));
+  if (ok && durable) ok = ::fdatasync(fd) == 0;
+  if (!ok) {
+    Status s = io_error("cannot append to", f.journal);
+    if (::ftruncate(fd, static_cast<off_t>(st.end)) != 0) st.torn = true;
+    return s;
+  }
+  st.end += fr.size();
+  st.size = st.end;
+  st.torn = false;
+  fault_point("journal.appended");
+  return {};
+}
+
+Status compact(const Files& f, State& st, const std::string& text, bool durable) {
+  std::string error;
+  if (!io::write_file_atomic(f.snapshot, text, 0644, error, durable, "compaction.snapshot_written"))
+    return Status::failure(ErrorKind::Io, error);
+  fault_point("compaction.committed");
+  const uint64_t epoch = st.epoch + 1;
+  State next;
+  next.epoch = epoch;
+  next.snapshot_size = text.size();
+  io::stamp_of(f.snapshot, next.snapshot);
+  // Until this lands, the old journal is of an older epoch and reads as empty.
+  if (!io::write_file_atomic(f.journal, header(epoch), 0644, error, durable)) {
+    next.stale = true;
+    next.ino = 1;
+    st = next;
+    return {};
+  }
+  struct stat js;
+  if (::stat(f.journal.c_str(), &js) == 0) {
+    next.dev = js.st_dev;
+    next.ino = js.st_ino;
+    next.end = next.size = static_cast<uint64_t>(js.st_size);
+  } else {
+    next.stale = true;
+    next.ino = 1;
+  }
+  st = next;
+  return {};
+}
+
+uint64_t limit(const State& st) {
+  const uint64_t l = g_limit.load();
+  return l == 0 ? 0 : std::max<uint64_t>(l, st.snapshot_size);
+}
+uint64_t set_limit(uint64_t bytes) { return g_limit.exchange(bytes); }
+
+// ---- The change counter ----
+
+Counter::~Counter() {
+  if (word_) ::munmap(word_, sizeof(uint64_t));
+}
+
+bool Counter::open(const std::string& host_path) {
+  if (word_) return true;
+  int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) ||
+                                       ::ftruncate(fd, sizeof(uint64_t)) == 0);
+  void* p = ok ? ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  ::close(fd);
+  if (p == MAP_FAILED) return false;
+  word_ = static_cast<uint64_t*>(p);
+  return true;
+}
+
+uint64_t Counter::read() const {
+  if (!word_) return kUnknown;
+  uint64_t v = __atomic_load_n(word_, __ATOMIC_SEQ_CST);
+  return (v & 1) ? kUnknown : v;
+}
+
+// Only a writer holding the store's lock changes the word.
+void Counter::begin() {
+  if (!word_) return;
+  uint64_t v = __atomic_load_n(word_, __ATOMIC_SEQ_CST);
+  if (!(v & 1)) __atomic_store_n(word_, v + 1, __ATOMIC_SEQ_CST);
+}
+
+void Counter::end() {
+  if (!word_) return;
+  uint64_t v = __atomic_load_n(word_, __ATOMIC_SEQ_CST);
+  __atomic_store_n(word_, (v | 1) + 1, __ATOMIC_SEQ_CST);
+}
+
+}  // namespace vdstore::journal

@@ -1,0 +1,87 @@
+// A record file kept as a snapshot plus an append-only journal of framed, checksummed records,
+// and the store's change counter. The record texts themselves are in records.cpp. Internal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "fileio.h"
+#include "vdstore/result.h"
+
+namespace vdstore::journal {
+
+// "vandrel-journal 1 <epoch>\n": the journal continues the snapshot of that epoch.
+std::string header(uint64_t epoch);
+// The header of `bytes`: its epoch and length, or why it is not one this program reads.
+Status read_header(const std::string& where, std::string_view bytes, uint64_t& epoch, size_t& length);
+// One frame: payload length (4 bytes), FNV-1a of length and payload (8 bytes), payload; little-endian.
+std::string frame(std::string_view payload);
+inline constexpr size_t kFrameHead = 12;
+inline constexpr size_t kMaxFrame = size_t(1) << 30;
+// Calls `each` for every whole frame of `bytes` from `from` with a good checksum and stops at
+// the first that is not (a torn tail); returns the end of the last frame passed, or stops at the
+// first error `each` returns.
+size_t scan(std::string_view bytes, size_t from, const std::function<Status(std::string_view, size_t)>& each,
+            Status& error);
+
+// What a process has read of one snapshot and its journal.
+struct State {
+  io::Stamp snapshot;  // the snapshot file read
+  uint64_t snapshot_size = 0;
+  uint64_t epoch = 0;  // the snapshot's; 0: a former revision, which has no journal
+  dev_t dev = 0;       // the journal file read; ino 0: none
+  ino_t ino = 0;
+  uint64_t end = 0;    // frames applied up to here
+  uint64_t size = 0;   // bytes of the journal seen
+  bool torn = false;   // bytes after `end` that are no whole frame
+  bool stale = false;  // the journal of an older epoch: its frames are in the snapshot
+};
+
+struct Files {
+  std::string snapshot, journal;
+};
+
+// Brings `st` up to what is on disk. `load` parses a snapshot text and gives its epoch (the
+// caller's data starts again from it); `apply` applies one frame's payload. `valid`: the data
+// holds what `st` says. A missing snapshot sets `missing`.
+Status refresh(const Files& f, State& st, bool& valid,
+               const std::function<Status(const std::string& text, uint64_t& epoch)>& load,
+               const std::function<Status(std::string_view payload, const std::string& where)>& apply,
+               bool& missing);
+
+// Appends one frame, first cutting a torn tail. Needs a `st` refreshed under the store's lock and
+// an epoch above 0. `durable`: flushed before it returns.
+Status append(const Files& f, State& st, std::string_view payload, bool durable);
+
+// Writes `text` (the snapshot of epoch st.epoch + 1) by write-then-rename, then an empty journal
+// of that epoch.
+Status compact(const Files& f, State& st, const std::string& text, bool durable);
+
+// Past this, the journal is folded into a new snapshot.
+uint64_t limit(const State& st);
+uint64_t set_limit(uint64_t bytes);
+
+// A mapped word that every change makes odd while it writes and even after: a process that read
+// the same even value before knows that nothing changed, without a system call.
+class Counter {
+ public:
+  static constexpr uint64_t kUnknown = ~uint64_t(0);
+  Counter() = default;
+  Counter(const Counter&) = delete;
+  Counter& operator=(const Counter&) = delete;
+  ~Counter();
+  // Maps the file (made when missing); false: every question checks the files.
+  bool open(const std::string& host_path);
+  uint64_t read() const;  // kUnknown while a change is written (or died writing)
+  void begin();
+  void end();
+
+ private:
+  uint64_t* word_ = nullptr;
+};
+
+}  // namespace vdstore::journal
