@@ -1,15 +1,19 @@
 // The repository store's files and their record format.
 //
 // On disk, below <product home>\var\store (host folder D):
-//   D/lock                       flock: exclusive while a change is made, shared while read
+//   D/lock                       flock: exclusive while a change is made
+//   D/changes                    the change counter: 8 bytes, mapped by every process; odd while a
+//                                change is written, even after it (journal.cpp)
 //   D/catalog                    the repositories and views (records below)
-//   D/vobs/<uuid>/meta           one repository: elements, branches, versions, check-outs, attributes
+//   D/vobs/<uuid>/meta           one repository's snapshot: elements, branches, versions, check-outs
+//   D/vobs/<uuid>/journal        the commits made since that snapshot
 //   D/vobs/<uuid>/blobs/<n>      the bytes of one file version, written once, read-only
 //   D/views/<uuid>.loaded        what the store wrote into the view's folder (for rewrites and
-//                                hijack detection): a cache, rebuilt when it cannot be read
-// Every file is text: one record a line, blank-separated fields, each field with '%', blanks,
-// tabs, CR and LF written as %XX and the empty text as "%-". The first line names the format
-// and its revision, the last line is "end"; a file without it is refused as damaged. Every
+//   D/views/<uuid>.journal       hijack detection), snapshot and journal: a cache, rebuilt when it
+//                                cannot be read, never flushed
+// Snapshots and the catalog are text: one record a line, blank-separated fields, each field with
+// '%', blanks, tabs, CR and LF written as %XX and the empty text as "%-". The first line names the
+// format and its revision, the last line is "end"; a file without it is refused as damaged. Every
 // record is checked as it is read: a bad one is an error naming the file and line. Names that
 // reach the file system (entry names, paths below a view, uuids, content numbers) are checked
 // to be single path components.
@@ -19,29 +23,50 @@
 //             view <tag> <uuid> dynamic|snapshot <root> <branch> <user> <time>
 //             viewvob <view uuid> <repository tag>          (none: the view sees every repository)
 //             whiteout <view uuid> <path below the view root>  (a name hidden from the view)
-//   meta:     vandrel-vob 2                                (1: versions without checksums, read and
-//                                                           converted: checksums taken from the contents)
+//   meta:     vandrel-vob 3                                (2: without epoch and journal, 1: also
+//                                                           without checksums; both read and
+//                                                           written again in revision 3 at the
+//                                                           next change)
 //             vob <tag> <uuid> <replicated 0|1> <local replica> <user> <time> <comment>
 //             replica <name>
+//             epoch <n>                                    (the journal that continues it)
 //             counters <next element id> <next content number>
 //             generation <commits so far>
 //             attype <name> <user> <time> <comment>
 //             element <id> <uuid> f|d <user> <time>
 //             eattr <element> <name> <value>
 //             branch <element> <name> <parent branch> <parent version> <master replica>
-//             version <element> <branch> <n> <content number or %-> <size> <FNV-1a of the content, hex>
+//             version <element> <branch> <n> <content> <size> <FNV-1a of the content, hex>
 //                     <mtime> <user> <time> <comment>
+//                     (content: a content number, %- for no bytes, or "=" and the bytes themselves,
+//                     for a content of up to 16 KiB)
 //             vattr <element> <branch> <n> <name> <value>
 //             entry <directory element> <branch> <n> <name> <element>
 //             checkout <element> <view uuid> <branch> <predecessor> <reserved 0|1> <nonmastered 0|1>
 //                      <user> <time> <comment>
 //             coentry <directory element> <view uuid> <name> <element>
-//   loaded:   vandrel-loaded 2                             (1: without "applied"; read as stale)
+//   loaded:   vandrel-loaded 3                             (2: without epoch; 1: also without
+//                                                           "applied", read as stale)
+//             epoch <n>
 //             applied <vob uuid> <generation the folder was brought up to>
 //             entry <path below view root> <vob uuid> <element> d|f <branch> <version>
 //                   <checked out 0|1> <size> <mtime ns> <FNV-1a of the bytes written>
 // Times are seconds since 1970 (UTC). Element 1 is the repository's root directory. Version 0
 // of a branch is empty. Every element has a main branch, every branch at least version 0.
+//
+// A journal: the line "vandrel-journal 1 <epoch>", then frames, one per commit: the payload's
+// length (4 bytes), the FNV-1a of those 4 bytes and the payload (8 bytes), both little-endian, and
+// the payload: record lines as above, without first and last line. A frame of a repository holds
+// what the commit made or changed: whole new elements; new versions (with their entries and
+// attributes), which only ever append; eattr, vattr and attype records, which replace;
+// "master <element> <branch> <replica>"; every check-out it made or changed whole (a checkout
+// record replaces the one before, with its coentry records), "uncheckout <element> <view uuid>"
+// for one it ended; counters and generation; and "touched <path below a view root>" for each path
+// whose selection changed (the repository's tag: all). A frame of a list holds entry records
+// (which replace), "drop <path>" and applied records. A frame that is cut short or whose checksum
+// fails ends the journal: readers ignore it and the next writer cuts it off under the lock; a
+// whole frame with a bad record is damage, refused like a bad line. A journal of an older epoch
+// than its snapshot is empty (its frames are in the snapshot); one of a later epoch is damage.
 //
 // The WKF model, in the catalog after the views (each record names only what comes before it):
 //             project <name> <uuid> <bound to Ravelle 0|1>
@@ -60,13 +85,19 @@
 // A reader refuses a record kind it does not know, so a store that holds them is never misread
 // by an older program.
 //
-// A change: take the lock, re-read what changed, write new contents (fsync), then the new meta
-// beside the old one (fsync) and rename it over: the rename is the commit, so a process that
-// dies before it leaves the repository as it was (a content file that no version references is
-// replaced by the next change) and one that dies after it leaves the change whole. The commit
-// counts the repository's generation; each view's list of loaded copies records the generation
-// its folder was brought up to, and the next change through a view that is behind repairs it
-// first.
+// A change: take the lock, bump the change counter to odd, read what changed, write the contents
+// too big for the record (fsync), then append the commit's frame to the journal and flush it:
+// the append is the commit, so a process that dies before it leaves the repository as it was (a
+// torn frame is no commit; a content file that no version references is replaced by the next
+// change) and one that dies after it leaves the change whole. When the journal has grown past
+// the snapshot (and 256 KiB), the commit also writes a new snapshot of the next epoch beside the
+// old one and renames it over (the contents in records move to files first), then replaces the
+// journal by an empty one of that epoch; a process holding the old epoch reads the new snapshot.
+// The counter goes back to even when the change ends. A question reads the counter: when it is
+// even and the same as when a file was last read, that file is not looked at. The commit counts
+// the repository's generation; each view's list of loaded copies records the generation its
+// folder was brought up to, and the next change through a view that is behind first repairs the
+// paths that the commits it missed touched (the whole repository when they were compacted away).
 #include "records.h"
 
 #include <algorithm>
