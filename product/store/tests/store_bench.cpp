@@ -1,6 +1,8 @@
 // A check-out and check-in of one file in repositories of 1,000, 10,000 (and 100,000) files,
 // each seen by a dynamic view and a snapshot view, against a durable append (a small record
-// written and flushed), the least that a commit can cost.
+// written and flushed), the least that a commit can cost; the commits are flushed as on a real
+// machine. And a question about one file of such a repository, unchanged and right after another
+// process committed one change to it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 
 #include "testsupport/bench_installation.h"
 #include "testsupport/machine_root.h"
+#include "testsupport/programs.h"
+#include "win/hostfile.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
 #include "win/machine.h"
@@ -37,10 +41,17 @@ std::string set_up(int64_t size) {
   return "M:\\dev\\" + tag + "\\d5\\f50.c";
 }
 
+// The test machine root skips flushes; the commits measured here make them.
+struct Durable {
+  Durable() { ::unsetenv(win::host::kVolatileMachineVariable); }
+  ~Durable() { ::setenv(win::host::kVolatileMachineVariable, "1", 1); }
+};
+
 void BM_CheckoutCheckin(benchmark::State& state) {
   const std::string path = set_up(state.range(0));
   auto store = vdstore::Store::open_installed();
   if (path.empty() || !store) return state.SkipWithError("setup failed");
+  Durable durable;
   static int n = 0;  // across the runs of the benchmark: every check-in changes the file
   for (auto _ : state) {
     vdstore::Status s = store->checkout(path, {});
@@ -55,6 +66,48 @@ BENCHMARK(BM_CheckoutCheckin)
       for (int64_t size : testsupport::bench_sizes()) b->Arg(size);
     })
     ->Unit(benchmark::kMillisecond);
+
+void BM_DescribeUnchanged(benchmark::State& state) {
+  const std::string path = set_up(state.range(0));
+  auto store = vdstore::Store::open_installed();
+  if (path.empty() || !store || !store->describe(path)) return state.SkipWithError("setup failed");
+  for (auto _ : state) {
+    auto info = store->describe(path);
+    if (!info) return state.SkipWithError(info.message().c_str());
+    benchmark::DoNotOptimize(info->version);
+  }
+}
+BENCHMARK(BM_DescribeUnchanged)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (int64_t size : testsupport::bench_sizes()) b->Arg(size);
+    })
+    ->Unit(benchmark::kMicrosecond);
+
+// Another process commits one change to the repository (timing paused), then the question is
+// asked once.
+void BM_DescribeAfterACommit(benchmark::State& state) {
+  const std::string path = set_up(state.range(0));
+  auto store = vdstore::Store::open_installed();
+  if (path.empty() || !store || !store->describe(path)) return state.SkipWithError("setup failed");
+  const std::string other = "s" + std::to_string(state.range(0)) + "\\d0\\f0.c";
+  static int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pid_t pid = testsupport::start_build_program("vandsetup", {"add", other, "-content", std::to_string(++n)});
+    const bool committed = testsupport::wait_program(pid) == 0;
+    state.ResumeTiming();
+    if (!committed) return state.SkipWithError("the other process failed");
+    auto info = store->describe(path);
+    if (!info) return state.SkipWithError(info.message().c_str());
+    benchmark::DoNotOptimize(info->version);
+  }
+}
+BENCHMARK(BM_DescribeAfterACommit)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (int64_t size : testsupport::bench_sizes()) b->Arg(size);
+    })
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20);
 
 void BM_DurableAppend(benchmark::State& state) {
   if (!testsupport::bench_installation({})) return state.SkipWithError("setup failed");
