@@ -188,21 +188,21 @@ struct Loaded {
 
 // A record file read and kept per process. `op` and `counter`: when it was last checked
 // against the disk (an operation's serial number, the store's change counter).
-template <class T>
-struct Cached {
-  T data;
-  io::Stamp stamp;
+struct CheckedAt {
   bool valid = false;
   uint64_t op = 0;
   uint64_t counter = journal::Counter::kUnknown;
 };
 template <class T>
-struct Journaled {
+struct Cached : CheckedAt {
+  T data;
+  io::Stamp stamp;
+};
+// A snapshot and its journal.
+template <class T>
+struct Journaled : CheckedAt {
   T data;
   journal::State st;
-  bool valid = false;
-  uint64_t op = 0;
-  uint64_t counter = journal::Counter::kUnknown;
 };
 
 // Where a Windows path lies.
