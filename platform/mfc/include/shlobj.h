@@ -9,6 +9,9 @@
 #ifndef E_FAIL
 #define E_FAIL ((HRESULT)0x80004005L)
 #endif
+#ifndef E_OUTOFMEMORY
+#define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
+#endif
 #ifndef E_INVALIDARG
 #define E_INVALIDARG ((HRESULT)0x80070057L)
 #endif
@@ -31,6 +34,21 @@ typedef IMalloc* LPMALLOC;
 struct ITEMIDLIST;
 typedef ITEMIDLIST* LPITEMIDLIST;
 typedef const ITEMIDLIST* LPCITEMIDLIST;
+
+// The desktop folder: the root of the shell's namespace, which parses a folder's path into its
+// item list (the calls of its COM interface that the system makes).
+struct IShellFolder {
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+  // The item list of an existing folder named by its full path (*ppidl, freed through the shell's
+  // allocator); E_INVALIDARG for a path that names no folder. bindCtx and attributes: null.
+  virtual HRESULT ParseDisplayName(HWND hwnd, void* bindCtx, LPWSTR displayName, ULONG* eaten, LPITEMIDLIST* ppidl,
+                                   ULONG* attributes) = 0;
+
+ protected:
+  ~IShellFolder() = default;
+};
+typedef IShellFolder* LPSHELLFOLDER;
 
 typedef int(CALLBACK* BFFCALLBACK)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
 
@@ -57,6 +75,8 @@ typedef BROWSEINFOA* LPBROWSEINFOA;
 extern "C" {
 // The shell's allocator; Release it when done.
 HRESULT SHGetMalloc(LPMALLOC* ppMalloc);
+// The desktop folder; Release it when done.
+HRESULT SHGetDesktopFolder(IShellFolder** ppshf);
 // Asks the user for a folder (a FolderBrowser prompt: text the title, style the flags). Null when
 // cancelled, or when the folder's name does not fit pszDisplayName. The item list is freed
 // through the shell's allocator.

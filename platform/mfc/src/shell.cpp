@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/user.h"
+#include "win/winfile.h"
 
 namespace {
 
@@ -62,9 +63,55 @@ std::string display_name_of(const std::string& path) {
   return p.substr(slash + 1);
 }
 
+// A folder's item list from the shell's allocator; null when out of memory.
+LPITEMIDLIST make_item(const std::string& path) {
+  size_t size = sizeof kItemMarker + path.size() + 1;
+  auto* item = static_cast<char*>(shell_malloc().Alloc(size));
+  if (!item) return nullptr;
+  std::memcpy(item, kItemMarker, sizeof kItemMarker);
+  std::memcpy(item + sizeof kItemMarker, path.c_str(), path.size() + 1);
+  return reinterpret_cast<LPITEMIDLIST>(item);
+}
+
+class DesktopFolder final : public IShellFolder {
+ public:
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }  // lives as long as the process
+  HRESULT ParseDisplayName(HWND, void*, LPWSTR displayName, ULONG* eaten, LPITEMIDLIST* ppidl, ULONG*) override {
+    if (!ppidl) return E_INVALIDARG;
+    *ppidl = nullptr;
+    if (!displayName) return E_INVALIDARG;
+    int wideChars = 0;
+    while (displayName[wideChars]) ++wideChars;
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, displayName, wideChars + 1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return E_INVALIDARG;
+    std::string path(static_cast<size_t>(bytes), '\0');
+    if (WideCharToMultiByte(CP_UTF8, 0, displayName, wideChars + 1, path.data(), bytes, nullptr, nullptr) != bytes)
+      return E_INVALIDARG;
+    path.resize(static_cast<size_t>(bytes) - 1);
+    // A folder's name, with or without its last backslash.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (path.empty() || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return E_INVALIDARG;
+    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    *ppidl = make_item(path);
+    if (!*ppidl) return E_OUTOFMEMORY;
+    if (eaten) *eaten = static_cast<ULONG>(wideChars);
+    return S_OK;
+  }
+};
+
 }  // namespace
 
 extern "C" {
+
+HRESULT SHGetDesktopFolder(IShellFolder** ppshf) {
+  if (!ppshf) return E_INVALIDARG;
+  static DesktopFolder desktop;
+  *ppshf = &desktop;
+  return S_OK;
+}
+
 
 HRESULT SHGetMalloc(LPMALLOC* ppMalloc) {
   if (!ppMalloc) return E_INVALIDARG;
@@ -98,15 +145,9 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA lpbi) {
     }
     std::memcpy(lpbi->pszDisplayName, name.c_str(), name.size() + 1);
   }
-  size_t size = sizeof kItemMarker + answer.path.size() + 1;
-  auto* item = static_cast<char*>(shell_malloc().Alloc(size));
-  if (!item) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  std::memcpy(item, kItemMarker, sizeof kItemMarker);
-  std::memcpy(item + sizeof kItemMarker, answer.path.c_str(), answer.path.size() + 1);
-  return reinterpret_cast<LPITEMIDLIST>(item);
+  LPITEMIDLIST item = make_item(answer.path);
+  if (!item) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return item;
 }
 
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR pszPath) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "testsupport/scripted_user.h"
+#include "win/winfile.h"
 
 namespace {
 
@@ -66,6 +67,50 @@ TEST_F(FolderBrowserTest, ANameLongerThanTheDisplayBufferGivesNoItem) {
   user->expect_folder("C:\\" + std::string(MAX_PATH, 'n'));
   EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
   EXPECT_STREQ(display, "");
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+TEST_F(FolderBrowserTest, TheDesktopParsesAnExistingFolderIntoTheBrowsersRoot) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\Work", nullptr));
+  ASSERT_TRUE(CreateDirectoryA("C:\\Work\\Shop", nullptr));
+  ASSERT_TRUE(win::write_file("C:\\Work\\a.txt", "text"));
+  LPSHELLFOLDER desktop = nullptr;
+  ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  struct Case {
+    const char* path;
+    bool parsed;
+  };
+  const Case cases[] = {{"C:\\Work\\Shop\\", true}, {"C:\\Work\\Shop", true}, {"C:\\Work\\a.txt", false},
+                        {"C:\\Work\\Missing\\", false}, {"", false}};
+  for (const Case& c : cases) {
+    std::u16string wide = Wide(c.path);
+    LPITEMIDLIST pidl = reinterpret_cast<LPITEMIDLIST>(&wide);
+    ULONG eaten = 0;
+    const HRESULT hr = desktop->ParseDisplayName(nullptr, nullptr, wide.data(), &eaten, &pidl, nullptr);
+    EXPECT_EQ(hr == S_OK, c.parsed) << c.path;
+    if (!c.parsed) {
+      EXPECT_EQ(pidl, nullptr) << c.path;
+      continue;
+    }
+    char path[MAX_PATH];
+    ASSERT_TRUE(SHGetPathFromIDListA(pidl, path));
+    EXPECT_STREQ(path, "C:\\Work\\Shop") << c.path;
+    // As the browser's root, the folder is where the user starts.
+    ui::Expectation e;
+    e.kind = ui::PromptKind::FolderBrowser;
+    e.answer.ok = false;
+    e.inspect = [](const ui::Prompt& p) { EXPECT_EQ(p.initial, "C:\\Work\\Shop"); };
+    user->expect(e);
+    bi.pidlRoot = pidl;
+    EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
+    malloc_->Free(pidl);
+  }
+  desktop->Release();
 }
 
 }  // namespace
