@@ -38,6 +38,16 @@ const vd_string_resource kStrings[] = {
     {IDS_SELECT_VIEW_FOLDER, "Select Tolvar Vandrel View Folder"},
     {IDS_HIJACKED_NOT_SUPPORTED, "This operation is not supported for a hijacked file."},
     {IDS_COMMAND_OPTIONS, "Options"},
+    {IDS_SOLUTION_ALREADY_OPENED,
+     "The selected solution has already been opened from source control. A solution that has already been opened "
+     "from source control should be opened in this view only using Open Project.\n\nClick OK to proceed using Open "
+     "Project.\n"},
+    {IDS_FOLDER_HAS_OPENED_SOLUTIONS,
+     "This folder contains one or more solutions that have already been opened from source control. A solution that "
+     "has already been opened from source control should be opened in this view only using Open Project.\n\nDo you "
+     "want to proceed?\n\n- Click Yes to continue opening your project from source control. \n\n- Click No to "
+     "cancel this operation. In the Open Project dialog box,  navigate to your solution folder and choose the "
+     "solution to open.\n"},
     {IDS_RAVELLE_NOT_INSTALLED,
      "Unable to perform this operation in a Ravelle-enabled context.\nRavelle is not installed, or is the wrong "
      "version."},

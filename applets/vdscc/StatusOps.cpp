@@ -149,6 +149,25 @@ SCCRTN CVDSccSrvr::GetEvents(LPSTR, LPLONG, LPLONG) {
   return result;
 }
 
+void CVDSccSrvr::WalkProjectTree(const std::function<bool(CVDFnode&)>& visit) {
+  if (!m_ProjNode.Rep()) return;
+  // Breadth first from the project folder: every folder is listed once.
+  std::deque<CVDFnode> folders{m_ProjNode};
+  while (!folders.empty()) {
+    CVDFnodeList entries;
+    entries.AddDirectory(folders.front().GetFullPath());
+    folders.pop_front();
+    for (POSITION pos = entries.GetHeadPosition(); pos;) {
+      CVDFnode& entry = entries.GetNext(pos);
+      if (entry.IsDirectory()) {
+        if (!IsLink(entry.GetFullPath())) folders.push_back(entry);
+      } else if (!visit(entry)) {
+        return;
+      }
+    }
+  }
+}
+
 SCCRTN CVDSccSrvr::PopulateList(enum SCCCOMMAND command, LONG nFiles, LPCSTR* fileNames, POPLISTFUNC populate,
                                 LPVOID callerData, LPLONG status, LONG options) {
   CSccOpFrame frame(this);
@@ -186,22 +205,11 @@ SCCRTN CVDSccSrvr::PopulateList(enum SCCCOMMAND command, LONG nFiles, LPCSTR* fi
       else
         tell(FALSE, word, node.GetFullPath());
     }
-    if (g_Options.IsPopulateList() && m_ProjNode.Rep()) {
-      // Breadth first from the project folder: every folder is listed once.
-      std::deque<CVDFnode> folders{m_ProjNode};
-      while (!folders.empty()) {
-        CVDFnodeList entries;
-        entries.AddDirectory(folders.front().GetFullPath());
-        folders.pop_front();
-        for (POSITION pos = entries.GetHeadPosition(); pos;) {
-          CVDFnode& entry = entries.GetNext(pos);
-          if (entry.IsDirectory()) {
-            if (!IsLink(entry.GetFullPath())) folders.push_back(entry);
-          } else if (IsCommandApplicable(entry, command) && !kept.Find(entry)) {
-            tell(TRUE, SccStatus(entry), entry.GetFullPath());
-          }
-        }
-      }
+    if (g_Options.IsPopulateList()) {
+      WalkProjectTree([&](CVDFnode& entry) {
+        if (IsCommandApplicable(entry, command) && !kept.Find(entry)) tell(TRUE, SccStatus(entry), entry.GetFullPath());
+        return true;
+      });
     }
   }
   FlushOutput();

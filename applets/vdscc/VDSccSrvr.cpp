@@ -326,12 +326,11 @@ SCCRTN CVDSccSrvr::OpenProject(HWND, LPSTR, LPSTR projName, LPCSTR localProjPath
     m_ProjState = m_ProjNode.IsControlled() ? 4 : 3;
     const CString path(m_ProjNode.GetFullPath());
     if (ws_is_in_ws(path, 3, &m_Snapshot, 0, 0, nullptr) != 0) m_Snapshot = 0;
-    char tag[1024];
-    tbs_uuid_t uuid;
-    if (view_get_view_info(path, 1, tag, sizeof tag, nullptr, 0, nullptr, 0, nullptr, nullptr, &uuid) != 0) {
+    const int viewRead = ReadView(path);
+    if (viewRead == kNoViewInfo) {
       Trace("Error retrieving view information.", SCC_E_NONSPECIFICERROR);
       result = SCC_E_NONSPECIFICERROR;
-    } else if (SUM_View::construct_from_uuid(SUM_Uuid(static_cast<LPCSTR>(UuidText(uuid))), m_View) != SUM_OK) {
+    } else if (viewRead == kNoViewObject) {
       Trace("Error constructing view object from uuid.", SCC_E_NONSPECIFICERROR);
       result = SCC_E_NONSPECIFICERROR;
     }
@@ -349,6 +348,16 @@ SCCRTN CVDSccSrvr::OpenProject(HWND, LPSTR, LPSTR projName, LPCSTR localProjPath
   text += truePath.data();
   Trace(text, result);
   return result;
+}
+
+int CVDSccSrvr::ReadView(const char* path) {
+  char tag[1024];
+  tbs_uuid_t uuid;
+  if (view_get_view_info(path, 1, tag, sizeof tag, nullptr, 0, nullptr, 0, nullptr, nullptr, &uuid) != 0)
+    return kNoViewInfo;
+  if (SUM_View::construct_from_uuid(SUM_Uuid(static_cast<LPCSTR>(UuidText(uuid))), m_View) != SUM_OK)
+    return kNoViewObject;
+  return kViewRead;
 }
 
 SCCRTN CVDSccSrvr::CloseProject() {
@@ -371,6 +380,30 @@ SCCRTN CVDSccSrvr::CloseProject() {
   return result;
 }
 
+SCCRTN BrowseForViewFolder(HWND hWnd, LPCITEMIDLIST root, LPMALLOC allocator, LPSTR localPath) {
+  CString title;
+  title.LoadString(IDS_SELECT_VIEW_FOLDER);
+  // The browser's display name is not kept; a buffer of its own keeps the IDE's path intact
+  // when the browsing is cancelled.
+  char displayName[MAX_PATH] = "";
+  BROWSEINFOA info = {};
+  info.hwndOwner = hWnd;
+  info.pidlRoot = root;
+  info.pszDisplayName = displayName;
+  info.lpszTitle = title;
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_RETURNFSANCESTORS;
+  LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+  if (!chosen) return SCC_I_OPERATIONCANCELED;
+  SCCRTN result = SCC_OK;
+  char chosenPath[MAX_PATH];
+  if (SHGetPathFromIDListA(chosen, chosenPath))
+    std::strcpy(localPath, chosenPath);
+  else
+    result = SCC_I_OPERATIONCANCELED;
+  allocator->Free(chosen);
+  return result;
+}
+
 SCCRTN CVDSccSrvr::GetProjPath(HWND hWnd, LPSTR, LPSTR projName, LPSTR localPath, LPSTR, BOOL allowChangePath,
                                LPBOOL) {
   CSccOpFrame frame(this);
@@ -380,28 +413,7 @@ SCCRTN CVDSccSrvr::GetProjPath(HWND hWnd, LPSTR, LPSTR projName, LPSTR localPath
   if (allowChangePath && localPath) {
     LPMALLOC allocator = nullptr;
     if (SHGetMalloc(&allocator) == S_OK && allocator) {
-      CString title;
-      title.LoadString(IDS_SELECT_VIEW_FOLDER);
-      // The browser's display name is not kept; a buffer of its own keeps the IDE's path
-      // intact when the browsing is cancelled.
-      char displayName[MAX_PATH] = "";
-      BROWSEINFOA info = {};
-      info.hwndOwner = hWnd;
-      info.pidlRoot = nullptr;
-      info.pszDisplayName = displayName;
-      info.lpszTitle = title;
-      info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_RETURNFSANCESTORS;
-      LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
-      if (chosen) {
-        char chosenPath[MAX_PATH];
-        if (SHGetPathFromIDListA(chosen, chosenPath))
-          std::strcpy(localPath, chosenPath);
-        else
-          result = SCC_I_OPERATIONCANCELED;
-        allocator->Free(chosen);
-      } else {
-        result = SCC_I_OPERATIONCANCELED;
-      }
+      result = BrowseForViewFolder(hWnd, nullptr, allocator, localPath);
       allocator->Release();
     }
     const char* backslash = std::strrchr(localPath, '\\');

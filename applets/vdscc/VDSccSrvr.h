@@ -5,12 +5,14 @@
 #include <afx.h>
 #include <afxtempl.h>
 
+#include <functional>
 #include <optional>
 
 #include "CmdRunner.h"
 #include "FileNode.h"
 #include "ProcessLock.h"
 #include "SccSrvr.h"
+#include "shlobj.h"
 #include "ks/imsg.h"
 #include "sum/sum.h"
 
@@ -156,6 +158,13 @@ class CVDSccSrvr : public CSccSrvr {
   // The first initialised server with a project open, else this one.
   CVDSccSrvr* FindOpenServer();
 
+  // Builds m_View for the view that holds the path.
+  enum { kViewRead = 0, kNoViewInfo = 1, kNoViewObject = 2 };
+  int ReadView(const char* path);
+  // Walks the project folder's tree breadth first (links to folders are not followed); visit
+  // sees every file and returns false to end the walk.
+  void WalkProjectTree(const std::function<bool(CVDFnode&)>& visit);
+
   // The WKF activity check before an operation that makes new versions: 1 go on, 0 stop.
   int CheckActivity(HWND hWnd);
   // The check for a batch, by its first file; a "~sak" probe's result covers the next batch.
@@ -216,6 +225,11 @@ const char* LeafOf(const char* path);
 // The IDE's "~sak" probe files are never handed to the product.
 bool IsProbe(const char* path);
 
+// The shell's folder browser for a view folder, starting at root (none: the whole name space);
+// the chosen folder's path goes to localPath (MAX_PATH bytes). SCC_OK, or SCC_I_OPERATIONCANCELED
+// when cancelled or when the folder has no path.
+SCCRTN BrowseForViewFolder(HWND hWnd, LPCITEMIDLIST root, LPMALLOC allocator, LPSTR localPath);
+
 // One message box (OK) with the prefix on its own line, when there is one, and every message the
 // redirector collected.
 void ShowImsgMessages(const char* prefix, const SUM_ImsgRedirector& redirector);
@@ -229,6 +243,9 @@ enum {
   IDS_RESTART_FOR_GET = 2,
   IDS_WARNING = 3,
   IDS_HIJACKED_NOT_SUPPORTED = 2053,
+  IDS_PRODUCT = 2055,
+  IDS_SOLUTION_ALREADY_OPENED = 2060,
+  IDS_FOLDER_HAS_OPENED_SOLUTIONS = 2061,
   IDS_COMMAND_OPTIONS = 2059,
   IDS_RAVELLE_NOT_INSTALLED = 57345,
   IDS_RAVELLE_START_WORK_ERROR = 57349,
