@@ -47,6 +47,11 @@ pid_t start_build_program(const std::string& name, const std::vector<std::string
   return spawn(name, args, host_cwd, {}, {});
 }
 
+pid_t start_build_program_fed(const std::string& name, const std::vector<std::string>& args,
+                              const std::string& in_path, const std::string& out_path) {
+  return spawn(name, args, {}, out_path, {}, in_path);
+}
+
 int wait_program(pid_t pid) {
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;

@@ -18,6 +18,10 @@ struct ProgramResult {
 // of this process gets it (win::child_environment); -1 when it cannot be started.
 pid_t start_build_program(const std::string& name, const std::vector<std::string>& args,
                           const std::string& host_cwd = {});
+// As start_build_program, reading its standard input from in_path (a FIFO the caller holds open
+// keeps it waiting for more) and writing its standard output to out_path.
+pid_t start_build_program_fed(const std::string& name, const std::vector<std::string>& args,
+                              const std::string& in_path, const std::string& out_path);
 // Waits for it: the exit code, 128 + the signal that ended it, or -1.
 int wait_program(pid_t pid);
 // Runs it to its end with its standard output and error captured.
