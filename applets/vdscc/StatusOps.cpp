@@ -149,6 +149,18 @@ SCCRTN CVDSccSrvr::GetEvents(LPSTR, LPLONG, LPLONG) {
   return result;
 }
 
+void CVDSccSrvr::WalkFolders(LONG nFiles, LPCSTR* folders, const std::function<bool(CVDFnode&)>& visit) {
+  for (LONG i = 0; folders && i < nFiles; ++i) {
+    if (!folders[i]) continue;
+    CVDFnodeList entries;
+    entries.AddDirectory(folders[i]);
+    for (POSITION pos = entries.GetHeadPosition(); pos;) {
+      CVDFnode& entry = entries.GetNext(pos);
+      if (!entry.IsDirectory() && !visit(entry)) return;
+    }
+  }
+}
+
 void CVDSccSrvr::WalkProjectTree(const std::function<bool(CVDFnode&)>& visit) {
   if (!m_ProjNode.Rep()) return;
   // Breadth first from the project folder: every folder is listed once.
@@ -182,16 +194,10 @@ SCCRTN CVDSccSrvr::PopulateList(enum SCCCOMMAND command, LONG nFiles, LPCSTR* fi
   if (!IsProjectOpen()) {
     result = SCC_E_PROJNOTOPEN;
   } else if (options == kPopulateDirectories) {
-    for (LONG i = 0; i < nFiles; ++i) {
-      if (!fileNames[i]) continue;
-      CVDFnodeList entries;
-      entries.AddDirectory(fileNames[i]);
-      for (POSITION pos = entries.GetHeadPosition(); pos;) {
-        CVDFnode& entry = entries.GetNext(pos);
-        if (!entry.IsDirectory() && IsCommandApplicable(entry, command))
-          tell(TRUE, SccStatus(entry), entry.GetFullPath());
-      }
-    }
+    WalkFolders(nFiles, fileNames, [&](CVDFnode& entry) {
+      if (IsCommandApplicable(entry, command)) tell(TRUE, SccStatus(entry), entry.GetFullPath());
+      return true;
+    });
     return SCC_OK;
   } else {
     CVDFnodeList kept;

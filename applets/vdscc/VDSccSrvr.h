@@ -161,6 +161,8 @@ class CVDSccSrvr : public CSccSrvr {
   // Builds m_View for the view that holds the path.
   enum { kViewRead = 0, kNoViewInfo = 1, kNoViewObject = 2 };
   int ReadView(const char* path);
+  // Visits every file (not the folders) of the named folders; visit returns false to end the walk.
+  void WalkFolders(LONG nFiles, LPCSTR* folders, const std::function<bool(CVDFnode&)>& visit);
   // Walks the project folder's tree breadth first (links to folders are not followed); visit
   // sees every file and returns false to end the walk.
   void WalkProjectTree(const std::function<bool(CVDFnode&)>& visit);

@@ -241,18 +241,15 @@ SCCRTN CVSNETVDSccSrvr::PopulateList(enum SCCCOMMAND command, LONG nFiles, LPCST
   if (!IsProjectOpen()) {
     result = SCC_E_PROJNOTOPEN;
   } else if (options == kPopulateDirectories) {
-    for (LONG i = 0; i < nFiles; ++i) {
-      if (!fileNames[i]) continue;
-      CVDFnodeList entries;
-      entries.AddDirectory(fileNames[i]);
-      for (POSITION pos = entries.GetHeadPosition(); pos;) {
-        CVDFnode& entry = entries.GetNext(pos);
-        if (entry.IsDirectory() || !IsCommandApplicable(entry, command)) continue;
-        const PopulateStep step = HideForPopulate(entry, false);
-        if (step == PopulateStep::Failed) return SCC_E_NONSPECIFICERROR;
-        if (step == PopulateStep::Report) tell(SccStatus(entry), entry.GetFullPath());
-      }
-    }
+    bool failed = false;
+    WalkFolders(nFiles, fileNames, [&](CVDFnode& entry) {
+      if (!IsCommandApplicable(entry, command)) return true;
+      const PopulateStep step = HideForPopulate(entry, false);
+      if (step == PopulateStep::Failed) return !(failed = true);
+      if (step == PopulateStep::Report) tell(SccStatus(entry), entry.GetFullPath());
+      return true;
+    });
+    if (failed) return SCC_E_NONSPECIFICERROR;
   } else {
     CVDFnodeList ideFiles;
     for (LONG i = 0; i < nFiles; ++i) {

@@ -40,25 +40,17 @@ std::vector<std::string> Listed() {
 
 std::string At(const char* root, const std::string& rel) { return std::string(root) + "\\" + rel; }
 
-class SolutionFiles : public ::testing::Test {
+class SolutionFiles : public statelibs_test::PathsTest {
  protected:
   void SetUp() override {
-    auto inst = vdstore::Installation::create();
-    ASSERT_OK(inst);
-    auto s = vdstore::Store::open(inst->home());
-    ASSERT_OK(s);
-    store.emplace(*s);
-    ASSERT_OK(store->make_vob("src"));
+    PathsTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_OK(store->add_files("src", {{"shop\\Shop.sln", "solution\n"},
                                        {"shop\\Web\\Web.csproj", "web project\n"},
                                        {"shop\\Web\\page.cs", "page\n"},
                                        {"shop\\Lib\\Lib.csproj", "lib project\n"}},
-                               "first"));
-    ASSERT_OK(store->make_view("dev"));
-    vdstore::MakeViewOptions snap;
-    snap.kind = vdstore::ViewKind::Snapshot;
-    snap.root = statelibs_test::kSnapRoot;
-    ASSERT_OK(store->make_view("dev_sv", snap));
+                               "solution"));
+    ASSERT_OK(store->update(statelibs_test::kSnapRoot));
     g_Text.clear();
   }
   void TearDown() override {
@@ -85,7 +77,6 @@ class SolutionFiles : public ::testing::Test {
     return s.RestoreFile(node, copy);
   }
 
-  std::optional<vdstore::Store> store;
   std::vector<std::unique_ptr<CVSNETVDSccSrvr>> servers;
 };
 
@@ -217,10 +208,8 @@ TEST_F(SolutionFiles, AFileThatCannotBeListedIsNotLeftHidden) {
   EXPECT_TRUE(Listed().empty());
 
   // Outside every view nothing is hidden, whatever asked for it.
-  ASSERT_TRUE(CreateDirectoryA("C:\\elsewhere", nullptr));
-  ASSERT_TRUE(win::write_file("C:\\elsewhere\\x.csproj", "mine\n"));
-  EXPECT_FALSE(Hide(s, "C:\\elsewhere\\x.csproj"));
-  EXPECT_EQ(read_windows_file("C:\\elsewhere\\x.csproj"), "mine\n");
+  EXPECT_FALSE(Hide(s, "C:\\elsewhere\\x.txt"));
+  EXPECT_EQ(read_windows_file("C:\\elsewhere\\x.txt"), "mine\n");
 }
 
 TEST_F(SolutionFiles, ASnapshotUpdateBesideAHiddenFileLeavesItHidden) {
