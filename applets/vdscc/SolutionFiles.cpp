@@ -56,7 +56,7 @@ class CViewHandle {
 
 bool CorrectPathCase(std::string& path) {
   // A path that the buffer cannot hold whole is refused, never cut into another name.
-  if (path.empty() || path.size() >= kTruePathBuffer) return false;
+  if (path.empty() || path.size() >= kTruePathBuffer || path.find('\0') != std::string::npos) return false;
   std::string copy = path;
   if (std::islower(static_cast<unsigned char>(copy[0]))) copy[0] = static_cast<char>(std::toupper(copy[0]));
   char truePath[kTruePathBuffer];
@@ -150,8 +150,8 @@ bool CVSNETVDSccSrvr::HideFile(CVDFnode& node) {
     Trace(Line("    The path is too long to be listed; not hidden: ", path), SCC_E_NONSPECIFICERROR);
     return false;
   }
-  if (!node.IsInView()) {
-    Trace(Line("    Not in a view; not hidden: ", path), SCC_E_NONSPECIFICERROR);
+  if (!node.IsInView() || node.IsDirectory()) {
+    Trace(Line("    Not a file in a view; not hidden: ", path), SCC_E_NONSPECIFICERROR);
     return false;
   }
   if (m_Snapshot) UpdateParentFolder(node);
@@ -205,6 +205,10 @@ bool CVSNETVDSccSrvr::RestoreFile(CVDFnode& node, bool copy) {
     return false;
   }
 
+  if (entry.GetStatus() != 1) {
+    Trace(Line("    Unknown way of hiding, left as it is: ", path), SCC_E_NONSPECIFICERROR);
+    return false;
+  }
   const std::string aside = path + kAside;
   if (copy) {
     Trace2(Line("    Making a copy of file: ", path), 0);

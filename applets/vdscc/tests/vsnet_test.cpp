@@ -207,9 +207,12 @@ TEST_F(SolutionFiles, AFileThatCannotBeListedIsNotLeftHidden) {
   EXPECT_EQ(read_windows_file(whited), "solution\n");
   EXPECT_TRUE(Listed().empty());
 
-  // Outside every view nothing is hidden, whatever asked for it.
+  // Outside every view nothing is hidden, whatever asked for it, and a folder never is.
   EXPECT_FALSE(Hide(s, "C:\\elsewhere\\x.txt"));
   EXPECT_EQ(read_windows_file("C:\\elsewhere\\x.txt"), "mine\n");
+  EXPECT_FALSE(Hide(s, At(kDynShop, "Web")));
+  EXPECT_TRUE(windows_path_exists(At(kDynShop, "Web\\page.cs")));
+  EXPECT_TRUE(Listed().empty());
 }
 
 TEST_F(SolutionFiles, ASnapshotUpdateBesideAHiddenFileLeavesItHidden) {
@@ -246,6 +249,7 @@ TEST(CorrectPathCase, TheDriveLetterAndEveryComponentTakeTheirSpellingOnDisk) {
       {"c:\\work\\shop\\missing.sln", false, nullptr},
       {"ERROR:The Solution File has not been Parsed", false, nullptr},
       {"", false, nullptr},
+      {std::string("C:\\Work\\Shop\\\0Shop.sln", 22), false, nullptr},
       {"C:\\Work\\" + std::string(300, 'x'), false, nullptr},
   };
   for (const Case& c : cases) {

@@ -238,16 +238,18 @@ class Ide {
     std::printf("flags 0x%lX\n", static_cast<unsigned long>(options_));
     return true;
   }
-  bool Trace(const Args& a) {
+  bool Trace(const Args& a) { return SetTraceLevel("trace", "DebugTrace", a[0]); }
+  bool Trace2(const Args& a) { return SetTraceLevel("trace2", "DebugTrace2", a[0]); }
+  bool SetTraceLevel(const char* command, const char* parameter, const std::string& given) {
     char* end = nullptr;
-    const unsigned long value = std::strtoul(a[0].c_str(), &end, 10);
-    if (a[0].empty() || *end) {
-      std::printf("trace: not a number: %s\n", a[0].c_str());
+    const unsigned long value = std::strtoul(given.c_str(), &end, 10);
+    if (given.empty() || *end) {
+      std::printf("%s: not a number: %s\n", command, given.c_str());
       return false;
     }
     const DWORD v = static_cast<DWORD>(value);
-    const DWORD rc = ntregy_set_app_param("SCC", "DebugTrace", NTREGY_PARAM_NUMBER, &v, sizeof v);
-    std::printf("DebugTrace = %lu%s\n", value, rc == 0 ? "" : (" failed: error " + std::to_string(rc)).c_str());
+    const DWORD rc = ntregy_set_app_param("SCC", parameter, NTREGY_PARAM_NUMBER, &v, sizeof v);
+    std::printf("%s = %lu%s\n", parameter, value, rc == 0 ? "" : (" failed: error " + std::to_string(rc)).c_str());
     return rc == 0;
   }
   bool Banner(const Args&) {
@@ -329,6 +331,8 @@ const std::vector<Command>& Ide::commands() {
       {"comment", "<text>", 0, TextTail::Required, false, "the comment of the next operations", &Ide::Comment},
       {"flags", "<n>", 1, TextTail::None, false, "the options of the next operations", &Ide::Flags},
       {"trace", "<n>", 1, TextTail::None, false, "sets the SCC parameter DebugTrace", &Ide::Trace},
+      {"trace2", "<n>", 1, TextTail::None, false, "sets the SCC parameter DebugTrace2 (the detail lines)",
+       &Ide::Trace2},
       {"banner", "", 0, TextTail::None, false, "vdscc_print_verid", &Ide::Banner},
   };
   return table;
