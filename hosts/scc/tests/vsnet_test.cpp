@@ -359,6 +359,34 @@ TEST_F(VsNetThroughHost, AFolderWithSolutionsOpenedBeforeIsRefusedOrAskedAbout) 
   EXPECT_EQ(ide.GetProjPath(name, path, true), SCC_I_OPERATIONCANCELED);
 }
 
+// A whited-out solution stays hidden while another process changes it and rewrites the view, and
+// comes back at its new version.
+TEST_F(VsNetThroughHost, AWhiteOutOutlivesAnotherProcessRewritingTheView) {
+  SccClient& ide = Start();
+  ChooseShop(ide);
+  ASSERT_EQ(ide.OpenProject(kShop), SCC_OK);
+  std::vector<scchost::PopulateReport> reported;
+  std::vector<LONG> status;
+  ASSERT_EQ(ide.PopulateList(SCC_COMMAND_GET, {kShop}, reported, status, 1), SCC_OK);
+  ASSERT_EQ(Listed(), std::vector<std::string>{kSln + ":0"});
+
+  const std::string otherSln = "M:\\other\\src\\shop\\Shop.sln";
+  testsupport::ProgramResult r = testsupport::run_build_program("vandtool", {"checkout", "-nc", otherSln});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  ASSERT_TRUE(win::write_file(otherSln.c_str(), "a new version\n"));
+  r = testsupport::run_build_program("vandtool", {"checkin", "-nc", otherSln});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  r = testsupport::run_build_program("vandtool", {"update", kShop});
+  EXPECT_FALSE(windows_path_exists(kSln)) << "the rewrite brought the hidden solution back";
+  r = testsupport::run_build_program("vandtool", {"ls", kShop});
+  EXPECT_EQ(r.out.find("Shop.sln@@"), std::string::npos) << r.out;
+
+  ASSERT_EQ(ide.Get({kSln}), SCC_OK);
+  EXPECT_EQ(read_windows_file(kSln), "a new version\n");
+  ASSERT_EQ(ide.Uninitialize(), SCC_OK);
+  EXPECT_TRUE(Listed().empty());
+}
+
 // An IDE killed while files are hidden: the next process brings every one of them back.
 TEST_F(VsNetThroughHost, FilesHiddenByAKilledProcessComeBackWithTheNextOne) {
   ASSERT_TRUE(store->checkout(kWeb).ok());
