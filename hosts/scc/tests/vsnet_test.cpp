@@ -350,13 +350,20 @@ TEST_F(VsNetThroughHost, AFolderWithSolutionsOpenedBeforeIsRefusedOrAskedAbout) 
     EXPECT_EQ(ide.GetProjPath(name, path, true), c.result) << c.name;
     user.expect_done();
   }
-  // A second choice finds no "OFS Dir": the browser starts at the top.
-  ui::Expectation browse;
-  browse.kind = ui::PromptKind::FolderBrowser;
-  browse.inspect = [](const ui::Prompt& p) { EXPECT_EQ(p.initial, ""); };
-  user->expect(browse);
-  std::string name, path = "C:\\";
-  EXPECT_EQ(ide.GetProjPath(name, path, true), SCC_I_OPERATIONCANCELED);
+  // A second choice finds no "OFS Dir", and one too long for its place is not used (and goes): the
+  // browser starts at the top.
+  for (bool tooLong : {false, true}) {
+    const std::string start = "M:\\dev\\" + std::string(300, 'd');
+    if (tooLong) SetSccValue("OFS Dir", start.c_str(), static_cast<DWORD>(start.size() + 1), REG_SZ);
+    ui::Expectation browse;
+    browse.kind = ui::PromptKind::FolderBrowser;
+    browse.inspect = [](const ui::Prompt& p) { EXPECT_EQ(p.initial, ""); };
+    user->expect(browse);
+    std::string name, path = "C:\\";
+    EXPECT_EQ(ide.GetProjPath(name, path, true), SCC_I_OPERATIONCANCELED);
+    EXPECT_EQ(path, "C:\\") << "a cancelled browser leaves the IDE's path";
+    EXPECT_FALSE(SccValueExists("OFS Dir"));
+  }
 }
 
 // A whited-out solution stays hidden while another process changes it and rewrites the view, and
