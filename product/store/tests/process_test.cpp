@@ -1,6 +1,9 @@
 // vandsetup, and several processes working on one store.
 #include <signal.h>
 
+#include <atomic>
+#include <thread>
+
 #include "store_fixture.h"
 
 namespace vdstore_test {
@@ -90,6 +93,59 @@ TEST_F(StoreTest, FourWritersInThreeViewsAndAnUpdaterLoseNothing) {
     for (const char* folder : {"M:\\dev\\src\\dir", "M:\\dev2\\src\\dir", "C:\\snap\\other\\src\\dir"})
       EXPECT_EQ(read_win(folder + leaf), last) << folder << leaf;
   }
+}
+
+// Threads of one process and another process change the store at once, with journals small
+// enough to be folded into new snapshots meanwhile; a reader never sees a version without its
+// content, and nothing is lost.
+TEST_F(StoreTest, ThreadsAndAProcessCheckingInWhileAThreadAsksLoseNothing) {
+  const uint64_t limit = vdstore::testing::set_journal_limit(4096);
+  setenv("VDSTORE_JOURNAL_LIMIT", "4096", 1);
+  const int count = 12, writers = 3;
+  std::vector<vdstore::NewFile> files;
+  for (int i = 0; i < writers; ++i) files.push_back({"dir\\t" + std::to_string(i) + ".c", "t" + std::to_string(i) + " 0\n"});
+  ASSERT_OK(store->add_files("src", files));
+  auto path_of = [](int i) { return "M:\\dev\\src\\dir\\t" + std::to_string(i) + ".c"; };
+  pid_t other = start_program("vdstore_worker", {"cycle", kDevFile, std::to_string(count), "a"});
+  std::atomic<int> running{writers}, failures{0}, torn{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < writers; ++i) {
+    threads.emplace_back([&, i] {
+      for (int n = 1; n <= count; ++n)
+        if (!change(path_of(i), "t" + std::to_string(i) + " " + std::to_string(n) + "\n")) ++failures;
+      --running;
+    });
+  }
+  threads.emplace_back([&] {
+    while (running > 0) {
+      for (int i = 0; i < writers; ++i) {
+        vdstore::Result<vdstore::History> h = store->history(path_of(i));
+        if (!h) {
+          ++failures;
+          continue;
+        }
+        const int last = h->versions.back().id.number;
+        vdstore::Result<std::string> c = store->read_version(path_of(i), {"main", last});
+        if (!c || *c != "t" + std::to_string(i) + " " + std::to_string(last - 1) + "\n") ++torn;
+      }
+    }
+  });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wait_program(other), 0);
+  unsetenv("VDSTORE_JOURNAL_LIMIT");
+  vdstore::testing::set_journal_limit(limit);
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(torn, 0) << "a version was seen without its content";
+  for (int i = 0; i < writers; ++i) {
+    vdstore::Result<vdstore::History> h = store->history(path_of(i));
+    ASSERT_OK(h);
+    ASSERT_EQ(h->versions.size(), static_cast<size_t>(count + 2));
+    for (int n = 1; n <= count + 1; ++n)
+      EXPECT_EQ(*store->read_version(path_of(i), {"main", n}), "t" + std::to_string(i) + " " + std::to_string(n - 1) + "\n");
+  }
+  ASSERT_EQ(store->history(kDevFile)->versions.size(), static_cast<size_t>(count + 2));
+  EXPECT_EQ(read_win(kDevFile), "a " + std::to_string(count) + "\n");
+  EXPECT_EQ(run_program("vandsetup", {"describe", path_of(0)}), 0);
 }
 
 struct CrashCase {

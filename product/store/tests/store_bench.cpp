@@ -61,11 +61,11 @@ void BM_CheckoutCheckin(benchmark::State& state) {
     if (!s) return state.SkipWithError(s.message().c_str());
   }
 }
-BENCHMARK(BM_CheckoutCheckin)
-    ->Apply([](benchmark::internal::Benchmark* b) {
-      for (int64_t size : testsupport::bench_sizes()) b->Arg(size);
-    })
-    ->Unit(benchmark::kMillisecond);
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t size : testsupport::bench_sizes()) b->Arg(size);
+}
+
+BENCHMARK(BM_CheckoutCheckin)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_DescribeUnchanged(benchmark::State& state) {
   const std::string path = set_up(state.range(0));
@@ -78,14 +78,13 @@ void BM_DescribeUnchanged(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DescribeUnchanged)
-    ->Apply([](benchmark::internal::Benchmark* b) {
-      for (int64_t size : testsupport::bench_sizes()) b->Arg(size);
-    })
+    ->Apply(Sizes)
     ->Unit(benchmark::kMicrosecond);
 
-// Another process commits one change to the repository (timing paused), then the question is
-// asked once.
-void BM_DescribeAfterACommit(benchmark::State& state) {
+// Another process runs (timing paused), then the question is asked once: with `commit`, the
+// other process commits one change to the repository; without, it only asks a question of its
+// own, which leaves the caches of this process as cold but the store unchanged.
+void describe_after_another_process(benchmark::State& state, bool commit) {
   const std::string path = set_up(state.range(0));
   auto store = vdstore::Store::open_installed();
   if (path.empty() || !store || !store->describe(path)) return state.SkipWithError("setup failed");
@@ -93,19 +92,25 @@ void BM_DescribeAfterACommit(benchmark::State& state) {
   static int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    pid_t pid = testsupport::start_build_program("vandsetup", {"add", other, "-content", std::to_string(++n)});
-    const bool committed = testsupport::wait_program(pid) == 0;
+    pid_t pid = commit ? testsupport::start_build_program("vandsetup", {"add", other, "-content", std::to_string(++n)})
+                       : testsupport::start_build_program("vandsetup", {"describe", "M:\\dev\\" + other});
+    const bool ran = testsupport::wait_program(pid) == 0;
     state.ResumeTiming();
-    if (!committed) return state.SkipWithError("the other process failed");
+    if (!ran) return state.SkipWithError("the other process failed");
     auto info = store->describe(path);
     if (!info) return state.SkipWithError(info.message().c_str());
     benchmark::DoNotOptimize(info->version);
   }
 }
+
+void BM_DescribeAfterACommit(benchmark::State& state) { describe_after_another_process(state, true); }
+void BM_DescribeAfterAQuestion(benchmark::State& state) { describe_after_another_process(state, false); }
 BENCHMARK(BM_DescribeAfterACommit)
-    ->Apply([](benchmark::internal::Benchmark* b) {
-      for (int64_t size : testsupport::bench_sizes()) b->Arg(size);
-    })
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20);
+BENCHMARK(BM_DescribeAfterAQuestion)
+    ->Apply(Sizes)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(20);
 
