@@ -189,6 +189,12 @@ Status Store::Impl::compact_vob(Journaled<VobData>& c) {
   Status s = journal::compact(vob_files(v.uuid), c.st, serialize_vob(v), durable);
   if (!s) return undo(s);
   for (Version* ver : moved) std::string().swap(ver->bytes);
+  // What views that missed commits repair from: the latest ones are enough.
+  constexpr size_t kRecent = 4096;
+  if (v.recent.size() > kRecent) {
+    v.recent.erase(v.recent.begin(), v.recent.end() - kRecent);
+    v.base_generation = v.recent.front().first - 1;
+  }
   c.valid = true;
   checked(c);
   return {};

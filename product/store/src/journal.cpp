@@ -187,13 +187,7 @@ Status refresh(const Files& f, State& st, bool& valid,
     if (!same) {
       uint64_t epoch = 0;
       size_t length = 0;
-      if (bytes.size() < 80 && bytes.find('\n') == std::string::npos) {
-        // A journal being made is renamed into place whole; a short one was cut by the machine.
-        st.ino = js.st_ino;
-        st.dev = js.st_dev;
-        st.stale = true;
-        return {};
-      }
+      // A journal is renamed into place whole: one without its first line is damaged.
       if (Status s = read_header(f.journal, bytes, epoch, length); !s) return s;
       if (epoch > st.epoch) {
         // Compacted since the snapshot was read; a snapshot that stays older is damage.

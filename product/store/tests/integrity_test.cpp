@@ -332,6 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
         JournalCase{"LineCutInAWholeFrame", [](std::string t) { return with_frame(t, "generation 9"); }, "cut short"},
         JournalCase{"EntryAddedToAnOldVersion",
                     [](std::string t) { return with_frame(t, "entry 1 main 1 x 3\n"); }, "earlier commit"},
+        JournalCase{"Empty", [](std::string) { return std::string(); }, "first line"},
         JournalCase{"NewerRevision",
                     [](std::string t) { return std::regex_replace(t, std::regex("^vandrel-journal 1"), "vandrel-journal 2"); },
                     "newer program"},

@@ -55,8 +55,11 @@ void BM_CheckoutCheckin(benchmark::State& state) {
   static int n = 0;  // across the runs of the benchmark: every check-in changes the file
   for (auto _ : state) {
     vdstore::Status s = store->checkout(path, {});
+    // The user's edit (a flushed write of its own) is not the store's cost.
+    state.PauseTiming();
     if (s && !win::write_file(path.c_str(), std::to_string(++n)))
       s = vdstore::Status::failure(vdstore::ErrorKind::Io, "cannot write " + path);
+    state.ResumeTiming();
     if (s) s = store->checkin(path, {});
     if (!s) return state.SkipWithError(s.message().c_str());
   }
