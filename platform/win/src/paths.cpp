@@ -192,10 +192,30 @@ HostResolution resolve_path(std::string_view windows_path) {
   if (full.rfind("\\\\?\\", 0) == 0) full = full.substr(4);
   if (full.size() < 3 || full[1] != ':') return r;  // UNC paths are played by no host folder
   std::string host = drive_folder(full[0]);
-  struct stat st;
-  if (host.empty() || stat(host.c_str(), &st) != 0) return r;
-  r.windows = full.substr(0, 3);
+  if (host.empty()) return r;
   std::vector<std::string> parts = normalised_components(std::string_view(full).substr(3));
+  if (!parts.empty()) {
+    // Nearly every path asked about exists as spelt: one look at the whole path then answers for
+    // every component, and the walk below is left for the paths that need a folder read.
+    std::string exact = host == "/" ? std::string() : host;
+    for (const auto& part : parts) (exact += '/') += part;
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) {
+      r.host = std::move(exact);
+      r.windows = full.substr(0, 3);
+      for (size_t k = 0; k < parts.size(); ++k) {
+        if (k) r.windows += '\\';
+        r.windows += parts[k];
+      }
+      if (full.back() == '\\') r.windows += '\\';
+      r.components = r.missing_from = parts.size();
+      r.exists = true;
+      return r;
+    }
+  }
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return r;
+  r.windows = full.substr(0, 3);
   bool resolving = true;
   for (size_t k = 0; k < parts.size(); ++k) {
     std::string name = parts[k];
