@@ -37,7 +37,8 @@ DWORD stored_bits(const std::string& host) {
   return n == sizeof bits ? (bits & kStoredBits) : FILE_ATTRIBUTE_ARCHIVE;
 }
 
-DWORD attributes_of(const std::string& host, const struct stat& st) {
+// `entry`, when given, is the lstat of `host` already taken.
+DWORD attributes_of(const std::string& host, const struct stat& st, const struct stat* entry = nullptr) {
   DWORD a = 0;
   if (S_ISDIR(st.st_mode)) {
     a |= FILE_ATTRIBUTE_DIRECTORY;
@@ -49,7 +50,8 @@ DWORD attributes_of(const std::string& host, const struct stat& st) {
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
   // A symbolic link is what Windows calls a reparse point; walks that must not loop skip them.
   struct stat link;
-  if (lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) a |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (entry ? S_ISLNK(entry->st_mode) : lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    a |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (a == 0) a = FILE_ATTRIBUTE_NORMAL;
   return a;
 }
@@ -63,6 +65,15 @@ bool is_device(const HostResolution& r) {
 bool is_read_only(const std::string& host) {
   struct stat st;
   return stat(host.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+// The stat of a resolved path, through a link; the resolution's own look when it was no link.
+bool stat_of(const HostResolution& r, struct stat& st) {
+  if (r.looked && !S_ISLNK(r.entry.st_mode)) {
+    st = r.entry;
+    return true;
+  }
+  return stat(r.host.c_str(), &st) == 0;
 }
 
 // Resolves a path for a call; sets ERROR_PATH_NOT_FOUND when no host folder plays it.
@@ -156,6 +167,17 @@ bool copy_host_file(const std::string& from, const std::string& to, DWORD& error
 
 }  // namespace
 
+bool file_status(const char* windows_path, struct stat& st, DWORD& attributes) {
+  HostResolution r;
+  if (!resolve_for(windows_path, r)) return false;
+  if (!stat_of(r, st)) {
+    SetLastError(error_from_errno(errno));
+    return false;
+  }
+  attributes = attributes_of(r.host, st, r.looked ? &r.entry : nullptr);
+  return true;
+}
+
 std::FILE* open_file(const char* windows_path, const char* mode) {
   HostResolution r;
   if (!resolve_for(windows_path, r)) return nullptr;
@@ -218,11 +240,11 @@ DWORD GetFileAttributesA(LPCSTR path) {
   HostResolution r;
   if (!resolve_for(path, r)) return INVALID_FILE_ATTRIBUTES;
   struct stat st;
-  if (!r.exists || stat(r.host.c_str(), &st) != 0) {
+  if (!r.exists || !stat_of(r, st)) {
     SetLastError(r.exists || r.missing_from + 1 >= r.components ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return attributes_of(r.host, st);
+  return attributes_of(r.host, st, r.looked ? &r.entry : nullptr);
 }
 
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {

@@ -199,8 +199,8 @@ HostResolution resolve_path(std::string_view windows_path) {
     // every component, and the walk below is left for the paths that need a folder read.
     std::string exact = host == "/" ? std::string() : host;
     for (const auto& part : parts) (exact += '/') += part;
-    struct stat st;
-    if (lstat(exact.c_str(), &st) == 0) {
+    if (lstat(exact.c_str(), &r.entry) == 0) {
+      r.looked = true;
       r.host = std::move(exact);
       r.windows = full.substr(0, 3);
       for (size_t k = 0; k < parts.size(); ++k) {

@@ -1,6 +1,8 @@
 // Path resolution shared by the file, process and module calls. Internal to the platform library.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,8 @@ struct HostResolution {
   bool exists = false;   // every component was found
   size_t components = 0;
   size_t missing_from = 0;  // index of the first component not found
+  bool looked = false;      // `entry` holds the lstat of `host`, taken while resolving
+  struct stat entry {};
 };
 
 HostResolution resolve_path(std::string_view windows_path);

@@ -1,6 +1,8 @@
 // Files and paths with Windows semantics over the machine root's drive folders.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -79,6 +81,9 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideChars,
 }
 
 namespace win {
+// The stat (through a link) and the attributes of a file by Windows path, from one resolution;
+// false (with GetLastError set) when it cannot be reached.
+bool file_status(const char* windows_path, struct stat& st, DWORD& attributes);
 // Opens a file by Windows path for the system's own reads and writes, with fopen's modes.
 // A mode that writes is refused (null, ERROR_ACCESS_DENIED) on a read-only file, also for root.
 std::FILE* open_file(const char* windows_path, const char* mode);

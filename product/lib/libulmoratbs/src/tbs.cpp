@@ -159,14 +159,12 @@ int tbs_product_log_dir(const char* name, char* buffer, size_t size) {
 int tbs_get_fstat_db(const char* path, int /*flags*/, tbs_fstat_t* fstat, uint32_t* type) {
   if (!path || !fstat) return ERROR_INVALID_PARAMETER;
   if (faulted("tbs_get_fstat_db")) return ERROR_INVALID_FUNCTION;
-  const std::string host = win::to_host_path(path);
-  if (host.empty()) return ERROR_PATH_NOT_FOUND;
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return static_cast<int>(win::error_from_errno(errno));
-  const DWORD attributes = GetFileAttributesA(path);
+  DWORD attributes = 0;
+  if (!win::file_status(path, st, attributes)) return static_cast<int>(GetLastError());
   tbs_fstat_t f{};
   f.type = S_ISDIR(st.st_mode) ? TBS_FTYPE_DIRECTORY : TBS_FTYPE_FILE;
-  f.attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
+  f.attributes = attributes;
   f.size = static_cast<uint64_t>(st.st_size);
   f.mtime = st.st_mtim.tv_sec;
   f.mtime_ns = st.st_mtim.tv_nsec;
