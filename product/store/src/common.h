@@ -100,6 +100,8 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
 // the suffix is shortened first.
 std::string free_keep_name(const std::string& host);
 
+// The check-outs of an element in every view.
+std::vector<CheckoutInfo> checkouts_of_element(const Store::Impl& impl, const VobData& vob, const Element& e);
 Status need_element(const Located& l);
 Result<Located> locate_element(Store::Impl& impl, const std::string& path);
 // The tag of the view with this uuid; `otherwise` when no view has it.

@@ -311,22 +311,7 @@ Result<History> Store::history(const std::string& path) {
     h.kind = e.kind;
     for (const auto& [name, b] : e.branches)
       for (const auto& v : b.versions) h.versions.push_back(version_info(v, b.name));
-    for (const auto& [key, co] : vob.checkouts) {
-      if (key.first != e.id) continue;
-      CheckoutInfo ci;
-      ci.view_uuid = co.view_uuid;
-      ci.view_tag = view_tag_of(impl, co.view_uuid, ci.view_tag);
-      ci.branch = co.branch;
-      ci.predecessor = co.predecessor;
-      ci.reserved = co.reserved;
-      ci.nonmastered = co.nonmastered;
-      ci.user = co.user;
-      ci.time = co.time;
-      ci.comment = co.comment;
-      auto b = e.branches.find(co.branch);
-      if (b != e.branches.end()) ci.master_replica = b->second.master;
-      h.checkouts.push_back(std::move(ci));
-    }
+    h.checkouts = checkouts_of_element(impl, vob, e);
     return h;
   });
 }

@@ -45,7 +45,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   bool other = false;
   // A whited-out name is not found in its view: there is nothing to ask about it.
   if (elsewhere && d.info.element && !d.info.checked_out && !d.info.whited_out) {
-    vdstore::Result<std::vector<vdstore::CheckoutInfo>> cos = s->checkouts(d.info.path);
+    vdstore::Result<std::vector<vdstore::CheckoutInfo>> cos = s->checkouts(d.info);
     if (!cos) return cos.status();
     for (const auto& co : *cos) other = other || co.view_uuid != d.info.view.uuid;
   }

@@ -247,6 +247,8 @@ class Store {
   Result<History> history(const std::string& path);
   Result<std::string> read_version(const std::string& path, const VersionId& version);
   Result<std::vector<CheckoutInfo>> checkouts(const std::string& path);  // in every view
+  // The same for an element that describe() has just answered for, without locating it again.
+  Result<std::vector<CheckoutInfo>> checkouts(const PathInfo& described);
 
   // ---- Element operations on a path in a view. ----
   Status checkout(const std::string& path, const CheckoutOptions& options = {});

@@ -1,0 +1,42 @@
+// Questions about a path that a describe has already answered: they take that answer, so the path
+// is not located a second time.
+#include "common.h"
+
+namespace vdstore {
+
+std::vector<CheckoutInfo> checkouts_of_element(const Store::Impl& impl, const VobData& vob, const Element& e) {
+  std::vector<CheckoutInfo> out;
+  for (const auto& [key, co] : vob.checkouts) {
+    if (key.first != e.id) continue;
+    CheckoutInfo ci;
+    ci.view_uuid = co.view_uuid;
+    ci.view_tag = view_tag_of(impl, co.view_uuid, ci.view_tag);
+    ci.branch = co.branch;
+    ci.predecessor = co.predecessor;
+    ci.reserved = co.reserved;
+    ci.nonmastered = co.nonmastered;
+    ci.user = co.user;
+    ci.time = co.time;
+    ci.comment = co.comment;
+    auto b = e.branches.find(co.branch);
+    if (b != e.branches.end()) ci.master_replica = b->second.master;
+    out.push_back(std::move(ci));
+  }
+  return out;
+}
+
+Result<std::vector<CheckoutInfo>> Store::checkouts(const PathInfo& described) {
+  Impl& impl = *impl_;
+  return with_store(impl, false, [&]() -> Result<std::vector<CheckoutInfo>> {
+    if (!described.element) return fail(ErrorKind::NotElement, described.path + " is not an element");
+    Result<VobData*> vob = impl.load_vob(described.vob.uuid);
+    if (!vob) return vob.status();
+    auto e = (*vob)->elements.find(described.element_id);
+    // The element may have gone since it was described.
+    if (e == (*vob)->elements.end() || e->second.uuid != described.element_uuid)
+      return fail(ErrorKind::NotFound, described.path + " is no longer an element");
+    return checkouts_of_element(impl, **vob, e->second);
+  });
+}
+
+}  // namespace vdstore
