@@ -483,18 +483,22 @@ HiveOperation::HiveOperation(Hive hive, Mode mode)
     s.lock.close();
     s.folder = folder;
   }
-  if (s.lock.get() < 0) {
-    std::string lock_path = folder + "/" + hive_name(hive) + ".lock";
-    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      status_ = ERROR_CANTOPEN;
+  // A hive is replaced whole by a rename, so a reader sees it before or after any write: only a
+  // write, which reads, changes and replaces it, holds the file lock.
+  if (mode == Write) {
+    if (s.lock.get() < 0) {
+      std::string lock_path = folder + "/" + hive_name(hive) + ".lock";
+      int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        status_ = ERROR_CANTOPEN;
+        return;
+      }
+      s.lock.reset(fd);
+    }
+    if (!file_lock_.lock(s.lock.get(), true)) {
+      status_ = ERROR_CANTREAD;
       return;
     }
-    s.lock.reset(fd);
-  }
-  if (!file_lock_.lock(s.lock.get(), mode == Write)) {
-    status_ = ERROR_CANTREAD;
-    return;
   }
   status_ = refresh(s, file_);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <string>
@@ -76,6 +77,31 @@ TEST_F(Files, AttributesOfFilesFoldersAndMissingPaths) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(GetFileAttributesA("C:\\T\\nodir\\none.txt"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+// A link is a reparse point whose other facts are its target's, however its path is spelt.
+TEST_F(Files, AttributesAndStatusThroughALink) {
+  make_file("C:\\T\\target.txt", "12345");
+  const std::string folder = win::to_host_path("C:\\T");
+  ASSERT_EQ(::symlink((folder + "/target.txt").c_str(), (folder + "/Link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink((folder + "/gone.txt").c_str(), (folder + "/dangling.txt").c_str()), 0);
+  for (const char* path : {"C:\\T\\Link.txt", "c:\\t\\LINK.TXT"}) {
+    SCOPED_TRACE(path);
+    const DWORD a = GetFileAttributesA(path);
+    ASSERT_NE(a, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(a & FILE_ATTRIBUTE_REPARSE_POINT);
+    struct stat st;
+    DWORD attributes = 0;
+    ASSERT_TRUE(win::file_status(path, st, attributes));
+    EXPECT_EQ(st.st_size, 5) << "the size is the target's";
+    EXPECT_EQ(attributes, a);
+  }
+  struct stat st;
+  DWORD attributes = 0;
+  EXPECT_FALSE(GetFileAttributesA("C:\\T\\target.txt") & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_FALSE(win::file_status("C:\\T\\dangling.txt", st, attributes)) << "a link to nothing";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(win::file_status("C:\\T\\nodir\\none.txt", st, attributes));
 }
 
 // The tests run as root in CI, where the host would let every write through.

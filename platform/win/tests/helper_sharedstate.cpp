@@ -3,6 +3,7 @@
 //   clipboard-write <format> <text> puts the text (without a NUL) on the clipboard
 //   clipboard-open                  exit 0 when the clipboard could be opened, 5 when denied
 //   fault <name>                    exit 0 when the fault is on, 1 when not
+//   set-fault <name> <0|1>          switches the fault off or on
 // Exit 2: the clipboard could not be opened; 9: bad arguments.
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return 9;
   std::string cmd = argv[1];
   if (cmd == "fault" && argc == 3) return win::fault_active(argv[2]) ? 0 : 1;
+  if (cmd == "set-fault" && argc == 4) {
+    win::set_fault(argv[2], std::strcmp(argv[3], "1") == 0);
+    return 0;
+  }
   if (cmd == "clipboard-open") {
     if (OpenClipboard(nullptr)) return CloseClipboard() ? 0 : 1;
     return GetLastError() == ERROR_ACCESS_DENIED ? 5 : 1;

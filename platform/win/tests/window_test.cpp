@@ -184,6 +184,23 @@ TEST(FaultSwitch, NamedCallsFailAlsoForChildProcesses) {
   EXPECT_EQ(run_second_process({"fault", "RegOpenKeyExA"}).exit_code, 1) << "a child saw a fault turned off";
 }
 
+// This process keeps what it read; each change another process makes is seen at the next call,
+// also when the list keeps its size.
+TEST(FaultSwitch, ChangesByAnotherProcessAreSeenAtOnce) {
+  EXPECT_FALSE(win::fault_active("FaultA"));
+  for (int round = 0; round < 5; ++round) {
+    for (const char* on : {"FaultA", "FaultB"}) {
+      const char* off = on[5] == 'A' ? "FaultB" : "FaultA";
+      ASSERT_EQ(run_second_process({"set-fault", off, "0"}).exit_code, 0);
+      ASSERT_EQ(run_second_process({"set-fault", on, "1"}).exit_code, 0);
+      EXPECT_TRUE(win::fault_active(on)) << "round " << round << ": " << on << " was switched on";
+      EXPECT_FALSE(win::fault_active(off)) << "round " << round << ": " << off << " was switched off";
+    }
+  }
+  ASSERT_EQ(run_second_process({"set-fault", "FaultB", "0"}).exit_code, 0);
+  EXPECT_FALSE(win::fault_active("FaultB"));
+}
+
 // ---- Global memory ----
 
 TEST(GlobalMemory, LocksCountAndFreeGivesNull) {
