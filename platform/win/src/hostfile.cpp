@@ -26,6 +26,17 @@ bool write_all(int fd, const void* data, size_t size) {
   return true;
 }
 
+int64_t mtime_of(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+FileId id_of(const struct stat& st) { return FileId{true, st.st_dev, st.st_ino, st.st_size, mtime_of(st)}; }
+
+FileId id_of(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? id_of(st) : FileId{};
+}
+
 int read_all(const std::string& path, std::string& content) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;

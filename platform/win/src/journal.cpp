@@ -1,7 +1,5 @@
 // The journal of recorded calls (in process) and the fault switch (per machine root, in a file
 // that child processes read too).
-#include <sys/stat.h>
-
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -38,30 +36,6 @@ std::vector<std::string> read_fault_names(const std::string& path) {
   return names;
 }
 
-// What a file was when it was last read; the file is replaced whole at every change.
-struct FileStamp {
-  bool present = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  int64_t mtime_ns = 0;
-  int64_t ctime_ns = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stamp_of(const std::string& path) {
-  FileStamp s;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return s;
-  s.present = true;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.size = st.st_size;
-  s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  s.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return s;
-}
-
 }  // namespace
 
 void record_call(std::string_view text) {
@@ -87,14 +61,14 @@ bool fault_active(std::string_view call_name) {
   // on every call, and read again only when it changed.
   static std::mutex mutex;
   static std::string path;
-  static FileStamp stamp;
+  static host::FileId stamp;
   static bool known = false;
   static std::vector<std::string> names;
   const std::string now_path = faults_file();
-  const FileStamp now = stamp_of(now_path);
+  const host::FileId now = host::id_of(now_path);
   std::lock_guard<std::mutex> guard(mutex);
   if (!known || now_path != path || !(now == stamp)) {
-    names = now.present ? read_fault_names(now_path) : std::vector<std::string>();
+    names = now.exists ? read_fault_names(now_path) : std::vector<std::string>();
     path = now_path;
     stamp = now;
     known = true;

@@ -188,20 +188,9 @@ bool parse_type(const std::string& word, DWORD& type) {
 
 // ---- Files ----
 
-struct FileId {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  int64_t mtime_ns = 0;
-  bool operator==(const FileId&) const = default;
-};
-
-int64_t mtime_of(const struct stat& st) {
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-FileId id_of(const struct stat& st) { return FileId{true, st.st_dev, st.st_ino, st.st_size, mtime_of(st)}; }
+using host::FileId;
+using host::id_of;
+using host::mtime_of;
 
 // A file descriptor that closes itself.
 class Fd {

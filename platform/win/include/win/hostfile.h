@@ -2,7 +2,10 @@
 // For the stand-ins' own stores (registry hives, clipboard, fault list, the product's repository).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <cstdint>
 
 #include <functional>
 #include <string>
@@ -34,6 +37,20 @@ inline constexpr const char* kVolatileMachineVariable = "VD_MACHINE_VOLATILE";
 // Writes beside the file, then renames over it: readers see the old file or the new one, never
 // a part. Returns 0 or an errno value; on failure the old file is untouched.
 int write_atomic(const std::string& path, std::string_view content, const AtomicWrite& how = {});
+
+// What a file was when it was looked at; a file replaced by a rename or written since differs.
+struct FileId {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  int64_t mtime_ns = 0;
+  bool operator==(const FileId&) const = default;
+};
+int64_t mtime_of(const struct stat& st);
+FileId id_of(const struct stat& st);
+// Through a link; not `exists` when the file cannot be looked at.
+FileId id_of(const std::string& path);
 
 // An flock on a lock file (created when missing), held for the object's life.
 class FileLock {
