@@ -154,8 +154,12 @@ std::string current_user() {
     const char* v = std::getenv(var);
     if (v && *v) return v;
   }
-  if (const passwd* pw = ::getpwuid(::getuid())) return pw->pw_name;
-  return "unknown";
+  // The account's name does not change while the process runs.
+  static const std::string account = [] {
+    const passwd* pw = ::getpwuid(::getuid());
+    return std::string(pw ? pw->pw_name : "unknown");
+  }();
+  return account;
 }
 
 ViewInfo view_info(const ViewData& v) {

@@ -53,6 +53,8 @@ bool sync_folder_fs(const std::string& host_path) {
 }
 
 bool make_dirs(const std::string& host_path, std::string& error) {
+  struct stat there;
+  if (::stat(host_path.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) return true;
   std::string p;
   size_t i = 0;
   while (i <= host_path.size()) {
