@@ -167,7 +167,8 @@ Status refresh(const Files& f, State& st, bool& valid,
         valid = false;  // the journal that was read is gone: start again
         continue;
       }
-      return {};
+      // Every snapshot of an epoch is written with its journal, which is only ever replaced.
+      return corrupt(f.journal, "the journal is missing");
     }
     const bool same = st.ino == js.st_ino && st.dev == js.st_dev;
     const uint64_t size = static_cast<uint64_t>(js.st_size);

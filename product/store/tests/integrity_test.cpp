@@ -317,6 +317,16 @@ TEST_P(DamagedJournal, EndIsIgnoredAndCutOrTheFileRefused) {
   EXPECT_TRUE(describe("M:\\dev\\src\\dir\\b.c").checked_out);
 }
 
+TEST_F(DamagedJournal, AMissingJournalIsRefusedNeverReadAsNoCommits) {
+  ASSERT_OK(change(kDevFile, "alpha 2\n"));
+  ASSERT_EQ(::unlink(journal().c_str()), 0);
+  vdstore::testing::files_changed(*store);
+  vdstore::Status s = store->history(kDevFile).status();
+  EXPECT_EQ(s.kind(), ErrorKind::Corrupt) << s.message();
+  EXPECT_NE(s.message().find("journal is missing"), std::string::npos) << s.message();
+  EXPECT_EQ(run_program("vandsetup", {"describe", kDevFile}), 1);
+}
+
 std::string with_frame(std::string t, const std::string& payload) { return t + vdstore::journal::frame(payload); }
 
 INSTANTIATE_TEST_SUITE_P(
