@@ -264,6 +264,21 @@ TEST_P(FormerRevision, IsReadAndConvertedAtTheNextChange) {
 
 INSTANTIATE_TEST_SUITE_P(Revisions, FormerRevision, ::testing::Values(1, 2));
 
+TEST_F(IntegrityTest, ListOfLoadedCopiesOfTheFormerRevisionIsReadAndConverted) {
+  ASSERT_EQ(SetFileAttributesA(kSnapFile, FILE_ATTRIBUTE_NORMAL), TRUE);
+  ASSERT_TRUE(win::write_file(kSnapFile, "hijacked\n"));
+  damage(loaded_of("dev_sv"), [](std::string t) {
+    t = std::regex_replace(t, std::regex("vandrel-loaded 3"), "vandrel-loaded 2");
+    return std::regex_replace(t, std::regex("epoch \\d+\n"), "");
+  });
+  EXPECT_TRUE(describe(kSnapFile).hijacked) << "read as it was written";
+  ASSERT_OK(change("C:\\snap\\dev_sv\\src\\dir\\b.c", "beta 2\n"));
+  EXPECT_EQ(read_host(loaded_of("dev_sv")).rfind("vandrel-loaded 3\n", 0), 0u) << "written in the current revision";
+  EXPECT_TRUE(describe(kSnapFile).hijacked);
+  EXPECT_TRUE(describe("C:\\snap\\dev_sv\\src\\dir\\b.c").loaded);
+  EXPECT_EQ(run_program("vandsetup", {"describe", kSnapFile}), 0);
+}
+
 // ---- The journal ----
 
 struct JournalCase {
