@@ -78,6 +78,22 @@ int read_from(const std::string& host, uint64_t from, std::string& out) {
 
 std::atomic<uint64_t> g_limit{256 * 1024};
 
+// A whole frame at `at` whose checksum is right.
+bool good_frame(std::string_view bytes, size_t at) {
+  if (bytes.size() - at < kFrameHead) return false;
+  const uint64_t len = get_le(bytes.data() + at, 4);
+  if (len > kMaxFrame || bytes.size() - at - kFrameHead < len) return false;
+  return frame_sum(bytes.substr(at, 4), bytes.substr(at + kFrameHead, len)) == get_le(bytes.data() + at + 4, 8);
+}
+
+// A good frame starting anywhere after `at`: the damage is not a torn end (a damaged length can
+// make a frame look as if it ran past the end).
+bool good_frame_after(std::string_view bytes, size_t at) {
+  for (size_t q = at + 1; q + kFrameHead <= bytes.size(); ++q)
+    if (good_frame(bytes, q)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string header(uint64_t epoch) { return std::string(kKind) + " " + kRevision + " " + std::to_string(epoch) + "\n"; }
@@ -104,13 +120,16 @@ std::string frame(std::string_view payload) {
 }
 
 size_t scan(std::string_view bytes, size_t from, const std::function<Status(std::string_view, size_t)>& each,
-            Status& error) {
+            Status& error, const std::string& where) {
   size_t at = from;
   while (bytes.size() - at >= kFrameHead) {
-    const uint64_t len = get_le(bytes.data() + at, 4);
-    if (len > kMaxFrame || bytes.size() - at - kFrameHead < len) break;
+    if (!good_frame(bytes, at)) {
+      // Cutting anything but a torn append would throw away commits that were made.
+      if (good_frame_after(bytes, at)) error = corrupt(where, "a damaged frame is followed by later commits");
+      break;
+    }
+    const size_t len = static_cast<size_t>(get_le(bytes.data() + at, 4));
     std::string_view payload = bytes.substr(at + kFrameHead, len);
-    if (frame_sum(bytes.substr(at, 4), payload) != get_le(bytes.data() + at + 4, 8)) break;
     error = each(payload, at);
     if (!error) return at;
     at += kFrameHead + len;
@@ -211,7 +230,7 @@ Status refresh(const Files& f, State& st, bool& valid,
     Status error;
     size_t end = scan(bytes, pos, [&](std::string_view payload, size_t at) {
       return apply(payload, f.journal + " frame at byte " + std::to_string(from + at));
-    }, error);
+    }, error, f.journal);
     if (!error) {
       valid = false;
       return error;

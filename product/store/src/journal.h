@@ -23,10 +23,11 @@ std::string frame(std::string_view payload);
 inline constexpr size_t kFrameHead = 12;
 inline constexpr size_t kMaxFrame = size_t(1) << 30;
 // Calls `each` for every whole frame of `bytes` from `from` with a good checksum and stops at
-// the first that is not (a torn tail); returns the end of the last frame passed, or stops at the
-// first error `each` returns.
+// the first that is not; returns the end of the last frame passed. A bad frame is a torn tail
+// (an append that died) unless a good frame follows it: that is damage, set in `error` naming
+// `where`. Stops at the first error `each` returns.
 size_t scan(std::string_view bytes, size_t from, const std::function<Status(std::string_view, size_t)>& each,
-            Status& error);
+            Status& error, const std::string& where = "the journal");
 
 // What a process has read of one snapshot and its journal.
 struct State {

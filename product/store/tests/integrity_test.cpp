@@ -303,12 +303,15 @@ TEST_P(DamagedJournal, EndIsIgnoredAndCutOrTheFileRefused) {
   write_host(host, GetParam().edit(read_host(host)));
   vdstore::testing::files_changed(*store);
   if (GetParam().says) {
+    const std::string damaged = read_host(host);
     vdstore::Status s = store->history(kDevFile).status();
     EXPECT_EQ(s.kind(), ErrorKind::Corrupt) << s.message();
     EXPECT_NE(s.message().find("journal"), std::string::npos) << "names the file: " << s.message();
     EXPECT_NE(s.message().find(GetParam().says), std::string::npos) << s.message();
     EXPECT_EQ(run_program("vandsetup", {"describe", kDevFile}), 1);
     EXPECT_EQ(store->checkout("M:\\dev\\src\\dir\\b.c", {}).kind(), ErrorKind::Corrupt);
+    EXPECT_NE(run_program("vandsetup", {"add", "src\\c.c", "-content", "x"}), 0);
+    EXPECT_EQ(read_host(host), damaged) << "a change through a damaged journal leaves it as it was";
     return;
   }
   // A check-in whose frame is damaged never happened; everything before it stands.
@@ -350,6 +353,10 @@ INSTANTIATE_TEST_SUITE_P(
         JournalCase{"CutInsideTheLastFrame", [](std::string t) { return t.substr(0, t.size() - 9); }, nullptr},
         JournalCase{"CutInsideAFrameHead", [](std::string t) { return t + std::string("\x30\x00", 2); }, nullptr, false},
         JournalCase{"BadChecksum", [](std::string t) { t[t.size() - 2] ^= 0x20; return t; }, nullptr},
+        JournalCase{"BadChecksumOfAnEarlierFrame", [](std::string t) { t[t.find('\n') + 20] ^= 0x20; return t; },
+                    "later commits"},
+        JournalCase{"BadLengthOfAnEarlierFrame", [](std::string t) { t[t.find('\n') + 3] = '\x7f'; return t; },
+                    "later commits"},
         JournalCase{"ZerosAtTheEnd", [](std::string t) { return t + std::string(64, '\0'); }, nullptr, false},
         JournalCase{"UnknownElementInAWholeFrame",
                     [](std::string t) { return with_frame(t, "version 999 main 1 %- 0 cbf29ce484222325 0 u 0 %-\n"); },
