@@ -56,26 +56,63 @@ void clear_recorded_calls() {
   j.calls.clear();
 }
 
-bool fault_active(std::string_view call_name) {
-  // A test may switch a fault on from another process while this one runs: the file is looked at
-  // on every call, and read again only when it changed.
-  static std::mutex mutex;
-  static std::string path;
-  static host::FileId stamp;
-  static bool known = false;
-  static std::vector<std::string> names;
-  const std::string now_path = faults_file();
-  const host::FileId now = host::id_of(now_path);
-  std::lock_guard<std::mutex> guard(mutex);
-  if (!known || now_path != path || !(now == stamp)) {
-    names = now.exists ? read_fault_names(now_path) : std::vector<std::string>();
-    path = now_path;
-    stamp = now;
-    known = true;
-  }
+namespace {
+
+thread_local int scope_depth = 0;
+thread_local uint64_t scope_serial = 0;
+thread_local uint64_t scope_counter = 0;
+thread_local uint64_t looked_in = 0;  // the scope whose start looked at the file
+
+struct FaultNames {
+  std::mutex mutex;
+  std::string path;
+  host::FileId stamp;
+  bool known = false;
+  std::vector<std::string> names;
+};
+FaultNames& fault_names() {
+  static FaultNames f;
+  return f;
+}
+
+bool named(const std::vector<std::string>& names, std::string_view call_name) {
   for (const auto& name : names)
     if (name == call_name) return true;
   return false;
+}
+
+}  // namespace
+
+CallScope::CallScope() {
+  if (scope_depth++ == 0) scope_serial = ++scope_counter;
+}
+
+CallScope::~CallScope() {
+  if (--scope_depth == 0) scope_serial = 0;
+}
+
+uint64_t CallScope::current() { return scope_serial; }
+
+bool fault_active(std::string_view call_name) {
+  // A test may switch a fault on from another process while this one runs: the file is looked at
+  // on every exported call, and read again only when it changed.
+  FaultNames& f = fault_names();
+  const uint64_t scope = CallScope::current();
+  if (scope != 0 && looked_in == scope) {
+    std::lock_guard<std::mutex> guard(f.mutex);
+    if (f.known) return named(f.names, call_name);
+  }
+  const std::string now_path = faults_file();
+  const host::FileId now = host::id_of(now_path);
+  std::lock_guard<std::mutex> guard(f.mutex);
+  looked_in = scope;
+  if (!f.known || now_path != f.path || !(now == f.stamp)) {
+    f.names = now.exists ? read_fault_names(now_path) : std::vector<std::string>();
+    f.path = now_path;
+    f.stamp = now;
+    f.known = true;
+  }
+  return named(f.names, call_name);
 }
 
 void set_fault(std::string_view call_name, bool on) {
@@ -93,6 +130,10 @@ void set_fault(std::string_view call_name, bool on) {
   for (const auto& n : kept) text += n + "\n";
   if (int err = host::write_atomic(path, text))
     throw std::system_error(err, std::generic_category(), "cannot write " + path);
+  // This process sees its own switch at once, even inside a running call.
+  FaultNames& f = fault_names();
+  std::lock_guard<std::mutex> guard(f.mutex);
+  f.known = false;
 }
 
 }  // namespace win

@@ -21,9 +21,14 @@ std::string default_machine_root() {
 }
 
 std::string machine_root() {
+  thread_local uint64_t read_in = 0;
+  thread_local std::string root;
+  const uint64_t scope = CallScope::current();
+  if (scope != 0 && read_in == scope) return root;
   const char* value = std::getenv(kMachineRootVariable);
-  std::string root = (value && *value) ? value : default_machine_root();
+  root = (value && *value) ? value : default_machine_root();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
+  read_in = scope;
   // The layout is made once per root and process; a second look costs one stat.
   static thread_local std::string made;
   if (made != root) {

@@ -39,4 +39,15 @@ Result<std::vector<CheckoutInfo>> Store::checkouts(const PathInfo& described) {
   });
 }
 
+uint64_t Store::generation() {
+  Impl& impl = *impl_;
+  std::lock_guard<std::mutex> guard(impl.mu);
+  if (!impl.counter_tried) {
+    impl.counter_tried = true;
+    impl.counter.open(impl.dir + "/changes");
+  }
+  static_assert(kUnknownGeneration == journal::Counter::kUnknown);
+  return impl.counter.read();
+}
+
 }  // namespace vdstore

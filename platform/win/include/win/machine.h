@@ -90,6 +90,18 @@ std::vector<std::string> child_environment();
 // ---- Fault switch: makes a named call fail, per machine root. ----
 bool fault_active(std::string_view call_name);
 void set_fault(std::string_view call_name, bool on);
+// While one exists on a thread (the outermost of nested ones counts: one exported call), the
+// machine root and the fault switch's file are looked at once; the calls made inside see them as
+// they were at its start.
+class CallScope {
+ public:
+  CallScope();
+  ~CallScope();
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+  // A number that changes at each outermost scope of this thread; 0 outside any scope.
+  static uint64_t current();
+};
 
 // ---- Recorded calls (sounds, icons, window show flags): a journal for tests. ----
 void record_call(std::string_view text);

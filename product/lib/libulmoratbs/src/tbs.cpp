@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,11 +20,72 @@ extern "C" const tbs_uuid_t TBS_UUID_NULL = {};
 
 namespace ulmoratbs {
 
+namespace {
+
+// The product home, asked once per exported call.
+std::string product_home() {
+  thread_local uint64_t asked_in = 0;
+  thread_local std::string home;
+  const uint64_t scope = win::CallScope::current();
+  if (scope == 0 || scope != asked_in) {
+    home = vdstore::installed_product_home();
+    asked_in = scope;
+  }
+  return home;
+}
+
+// What lstat says of a file, down to a change of its attributes (ctime).
+struct Identity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  mode_t mode = 0;
+  off_t size = 0;
+  int64_t mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+// A link is not kept: what it points at may change under the same link.
+bool identity_of(const std::string& host, Identity& id) {
+  struct stat st;
+  if (host.empty() || ::lstat(host.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  id.mode = st.st_mode;
+  id.size = st.st_size;
+  id.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.ctime_ns = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
+}
+
+// The last description this thread made: a status asks for the same path several times in a
+// row. It holds while the store has not changed (its generation) and the file on disk is the
+// same (its identity); a path that does not exist on disk is never kept, nor a relative one.
+struct Memo {
+  bool valid = false;
+  std::string home, root, path, host;
+  uint64_t generation = 0;
+  Identity id;
+  Described d;
+  bool elsewhere = false;  // whether other views' check-outs were looked up
+  bool other = false;      // and found
+  uint64_t checked_in = 0;  // the exported call that last found it still true
+  bool has_fstat = false;   // the file's status, taken after the identity
+  tbs_fstat_t fstat{};
+};
+thread_local Memo memo;
+
+bool absolute(const std::string& path) {
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+         (path[2] == '\\' || path[2] == '/');
+}
+
+}  // namespace
+
 vdstore::Result<vdstore::Store> store() {
   static std::mutex mu;
   static std::optional<vdstore::Store> cached;
   static std::string cached_home;
-  const std::string home = vdstore::installed_product_home();
+  const std::string home = product_home();
   if (home.empty())
     return vdstore::Status::failure(vdstore::ErrorKind::NotFound, "the product is not installed");
   std::lock_guard lock(mu);
@@ -35,22 +97,62 @@ vdstore::Result<vdstore::Store> store() {
   return s;
 }
 
+namespace {
+
+// Whether another view has the element checked out (an extra read of the store).
+vdstore::Result<bool> checked_out_elsewhere(vdstore::Store& s, const vdstore::PathInfo& info) {
+  bool other = false;
+  // A whited-out name is not found in its view: there is nothing to ask about it.
+  if (info.element && !info.checked_out && !info.whited_out) {
+    vdstore::Result<std::vector<vdstore::CheckoutInfo>> cos = s.checkouts(info);
+    if (!cos) return cos.status();
+    for (const auto& co : *cos) other = other || co.view_uuid != info.view.uuid;
+  }
+  return other;
+}
+
+void classify(Described& d, bool other) {
+  d.state = ulmora::classify(d.info, other);
+  d.row = &ulmora::state_row(d.state);
+}
+
+}  // namespace
+
 vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   vdstore::Result<vdstore::Store> s = store();
   if (!s) return s.status();
+  // Taken before the store and the disk are read: a change made meanwhile misses next time.
+  const uint64_t generation = s->generation();
+  const std::string root = win::machine_root();
+  const bool keepable = generation != vdstore::Store::kUnknownGeneration && absolute(path);
+  Identity id;
+  if (keepable && memo.valid && memo.generation == generation && memo.path == path && memo.root == root &&
+      memo.home == s->home() && identity_of(memo.host, id) && id == memo.id) {
+    if (elsewhere && !memo.elsewhere) {
+      vdstore::Result<bool> other = checked_out_elsewhere(*s, memo.d.info);
+      if (!other) return other.status();
+      memo.other = *other;
+      memo.elsewhere = true;
+    }
+    memo.checked_in = win::CallScope::current();
+    Described d = memo.d;
+    classify(d, elsewhere && memo.other);
+    return d;
+  }
+  memo.valid = false;
+  const std::string host = keepable ? win::to_host_path(path) : std::string();
+  const bool kept = keepable && identity_of(host, id);
   vdstore::Result<vdstore::PathInfo> info = s->describe(path);
   if (!info) return info.status();
   Described d;
   d.info = std::move(*info);
   bool other = false;
-  // A whited-out name is not found in its view: there is nothing to ask about it.
-  if (elsewhere && d.info.element && !d.info.checked_out && !d.info.whited_out) {
-    vdstore::Result<std::vector<vdstore::CheckoutInfo>> cos = s->checkouts(d.info);
-    if (!cos) return cos.status();
-    for (const auto& co : *cos) other = other || co.view_uuid != d.info.view.uuid;
+  if (elsewhere) {
+    vdstore::Result<bool> o = checked_out_elsewhere(*s, d.info);
+    if (!o) return o.status();
+    other = *o;
   }
-  d.state = ulmora::classify(d.info, other);
-  d.row = &ulmora::state_row(d.state);
+  classify(d, other);
   d.column = ulmora::view_column(d.info);
   bool on_disk_dir = false;
   if (d.info.exists && !d.info.element) {
@@ -58,6 +160,20 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
     on_disk_dir = a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
   }
   d.directory = ulmora::is_directory(d.info, on_disk_dir);
+  if (kept && d.info.exists) {
+    memo.home = s->home();
+    memo.root = root;
+    memo.path = path;
+    memo.host = host;
+    memo.generation = generation;
+    memo.id = id;
+    memo.d = d;
+    memo.elsewhere = elsewhere;
+    memo.other = other;
+    memo.checked_in = win::CallScope::current();
+    memo.has_fstat = false;
+    memo.valid = true;
+  }
   return d;
 }
 
@@ -159,6 +275,15 @@ int tbs_product_log_dir(const char* name, char* buffer, size_t size) {
 int tbs_get_fstat_db(const char* path, int /*flags*/, tbs_fstat_t* fstat, uint32_t* type) {
   if (!path || !fstat) return ERROR_INVALID_PARAMETER;
   if (faulted("tbs_get_fstat_db")) return ERROR_INVALID_FUNCTION;
+  // The file that this exported call has just described: its identity was looked at then.
+  const uint64_t scope = win::CallScope::current();
+  const bool described = scope != 0 && memo.valid && memo.checked_in == scope &&
+                         (memo.d.info.path == path || memo.path == path);
+  if (described && memo.has_fstat) {
+    *fstat = memo.fstat;
+    if (type) *type = memo.fstat.type;
+    return 0;
+  }
   struct stat st;
   DWORD attributes = 0;
   if (!win::file_status(path, st, attributes)) return static_cast<int>(GetLastError());
@@ -170,6 +295,10 @@ int tbs_get_fstat_db(const char* path, int /*flags*/, tbs_fstat_t* fstat, uint32
   f.mtime_ns = st.st_mtim.tv_nsec;
   *fstat = f;
   if (type) *type = f.type;
+  if (described) {
+    memo.fstat = f;
+    memo.has_fstat = true;
+  }
   return 0;
 }
 

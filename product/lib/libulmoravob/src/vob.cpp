@@ -2,6 +2,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "tbs/product.h"
@@ -19,7 +20,7 @@ namespace {
 
 struct Repository {
   vdstore::VobInfo info;
-  std::map<std::string, vob_oid_t> ids;  // by object key
+  std::unordered_map<std::string, vob_oid_t> ids;  // by object key
   std::map<vob_oid_t, Object> objects;
 };
 

@@ -249,6 +249,10 @@ class Store {
   Result<std::vector<CheckoutInfo>> checkouts(const std::string& path);  // in every view
   // The same for an element that describe() has just answered for, without locating it again.
   Result<std::vector<CheckoutInfo>> checkouts(const PathInfo& described);
+  // A number that changes whenever anything in the store changes (from any process), so that an
+  // answer can be kept while it stays the same; kUnknownGeneration while a change is being made.
+  static constexpr uint64_t kUnknownGeneration = ~uint64_t(0);
+  uint64_t generation();
 
   // ---- Element operations on a path in a view. ----
   Status checkout(const std::string& path, const CheckoutOptions& options = {});

@@ -7,6 +7,7 @@
 
 #include "tbs/tbs.h"
 #include "ulmora/states.h"
+#include "win/machine.h"
 #include "win/wintypes.h"
 #include "vdstore/store.h"
 
@@ -43,10 +44,12 @@ int error_code(const vdstore::Status& status);
 // As fail, with the store's message.
 int fail_store(const vdstore::Status& status);
 
-// Runs the body of a C export: no exception leaves it (memory exhaustion becomes a code).
+// Runs the body of a C export: no exception leaves it (memory exhaustion becomes a code). The
+// fault switch and the product home are looked at once for the whole call.
 template <class F>
 int guarded(F&& body) noexcept {
   try {
+    win::CallScope scope;
     return body();
   } catch (...) {
     return 8;  // ERROR_NOT_ENOUGH_MEMORY
