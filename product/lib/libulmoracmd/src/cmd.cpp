@@ -84,24 +84,23 @@ Objects objects_of(const Described& d) {
   if (!d.info.in_vob) return o;
   o.vob = ulmoravob::open_repository(d.info.vob);
   if (!d.info.element) return o;
-  ulmoravob::Object e;
-  e.kind = ulmoravob::Object::Kind::Element;
-  e.path = d.info.path;
-  e.view_uuid = d.info.view.uuid;
-  e.element_uuid = d.info.element_uuid;
-  e.directory = d.directory;
-  o.element = ulmoravob::object_id(o.vob, e);
-  ulmoravob::Object v = e;
-  v.kind = ulmoravob::Object::Kind::Version;
-  v.branch = d.info.version.branch;
-  v.number = d.info.checked_out ? ulmoravob::kCheckedOutVersion : d.info.version.number;
-  o.version = ulmoravob::object_id(o.vob, v);
-  ulmoravob::Object b;
-  b.kind = ulmoravob::Object::Kind::Branch;
-  b.path = d.info.path;
-  b.element_uuid = d.info.element_uuid;
-  b.branch = d.info.version.branch;
-  o.branch = ulmoravob::object_id(o.vob, b);
+  // One object, changed from each to the next: the element, its version, its branch.
+  ulmoravob::Object x;
+  x.kind = ulmoravob::Object::Kind::Element;
+  x.path = d.info.path;
+  x.view_uuid = d.info.view.uuid;
+  x.element_uuid = d.info.element_uuid;
+  x.directory = d.directory;
+  o.element = ulmoravob::object_id(o.vob, x);
+  x.kind = ulmoravob::Object::Kind::Version;
+  x.branch = d.info.version.branch;
+  x.number = d.info.checked_out ? ulmoravob::kCheckedOutVersion : d.info.version.number;
+  o.version = ulmoravob::object_id(o.vob, x);
+  x.kind = ulmoravob::Object::Kind::Branch;
+  x.view_uuid.clear();
+  x.directory = false;
+  x.number = 0;
+  o.branch = ulmoravob::object_id(o.vob, x);
   return o;
 }
 

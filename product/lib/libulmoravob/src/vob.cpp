@@ -50,11 +50,19 @@ Tables& tables() {
 }
 
 std::string key_of(const Object& o) {
-  std::string k = std::to_string(static_cast<int>(o.kind));
-  for (const std::string* s : {&o.view_uuid, &o.element_uuid, &o.branch, &o.name}) k += '\x1f' + *s;
-  k += '\x1f' + std::to_string(o.number);
+  const std::string path = win::fold_case(o.path);
+  std::string k;
+  k.reserve(o.view_uuid.size() + o.element_uuid.size() + o.branch.size() + o.name.size() + path.size() + 24);
+  k += std::to_string(static_cast<int>(o.kind));
+  for (const std::string* s : {&o.view_uuid, &o.element_uuid, &o.branch, &o.name}) {
+    k += '\x1f';
+    k += *s;
+  }
+  k += '\x1f';
+  k += std::to_string(o.number);
   // Elements and versions are named by their path too, so that a moved element is asked anew.
-  k += '\x1f' + win::fold_case(o.path);
+  k += '\x1f';
+  k += path;
   return k;
 }
 
