@@ -92,7 +92,7 @@ TEST_F(PathsTest, AStatusAskedAgainFollowsEveryChangeOfTheStoreAndOfTheFile) {
          EXPECT_TRUE(after.checked_out);
          EXPECT_NE(after.line, before.line);
        }},
-      {"the file grows on disk", mine, [&] { return win::write_file(mine.c_str(), "mine, and longer\n"); },
+      {"the file grows on disk (asked by a name with a detour)", "M:\\dev\\src\\dir\\..\\dir\\private.txt", [&] { return win::write_file(mine.c_str(), "mine, and longer\n"); },
        [](const Status& before, const Status& after) {
          EXPECT_EQ(before.size, 5u);
          EXPECT_EQ(after.size, 17u);

@@ -160,7 +160,8 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
     on_disk_dir = a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
   }
   d.directory = ulmora::is_directory(d.info, on_disk_dir);
-  if (kept && d.info.exists) {
+  // Kept only when the file looked at is the one the store described.
+  if (kept && d.info.exists && win::to_host_path(d.info.path) == host) {
     memo.home = s->home();
     memo.root = root;
     memo.path = path;
