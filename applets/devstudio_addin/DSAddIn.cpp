@@ -228,7 +228,7 @@ VD_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* ppv)
 
 VD_COM_EXPORT HRESULT DllRegisterServer(void) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  try {
+  return com::self_registration([]() -> HRESULT {
     if (HRESULT hr = CDSAddIn::UpdateRegistry(TRUE); FAILED(hr)) return hr;
     if (HRESULT hr = register_type_library(); FAILED(hr)) return hr;
     HKEY clsid_key = nullptr, key = nullptr;
@@ -242,9 +242,7 @@ VD_COM_EXPORT HRESULT DllRegisterServer(void) {
     set_text(key, "Description", nullptr, static_cast<LPCTSTR>(description));
     RegCloseKey(key);
     return S_OK;
-  } catch (...) {
-    return SELFREG_E_CLASS;
-  }
+  });
 }
 
 VD_COM_EXPORT HRESULT DllUnregisterServer(void) {

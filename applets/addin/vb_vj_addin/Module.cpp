@@ -71,17 +71,5 @@ VD_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* ppv)
 }
 
 VD_COM_EXPORT HRESULT DllCanUnloadNow(void) { return g_module.can_unload() ? S_OK : S_FALSE; }
-VD_COM_EXPORT HRESULT DllRegisterServer(void) {
-  try {
-    return register_all();
-  } catch (...) {
-    return SELFREG_E_CLASS;
-  }
-}
-VD_COM_EXPORT HRESULT DllUnregisterServer(void) {
-  try {
-    return unregister_all();
-  } catch (...) {
-    return SELFREG_E_CLASS;
-  }
-}
+VD_COM_EXPORT HRESULT DllRegisterServer(void) { return com::self_registration(register_all); }
+VD_COM_EXPORT HRESULT DllUnregisterServer(void) { return com::self_registration(unregister_all); }

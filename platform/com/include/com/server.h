@@ -69,6 +69,17 @@ struct ClassEntry {
   HRESULT (*factory)(ServerModule&, REFIID, void**);
 };
 
+// DllRegisterServer / DllUnregisterServer around a library's own step: an exception thrown by it
+// must not cross the export, and is SELFREG_E_CLASS.
+template <class Step>
+HRESULT self_registration(Step&& step) noexcept {
+  try {
+    return step();
+  } catch (...) {
+    return SELFREG_E_CLASS;
+  }
+}
+
 // DllGetClassObject over a table of classes: CLASS_E_CLASSNOTAVAILABLE for another class.
 HRESULT get_class_object(ServerModule& module, REFCLSID clsid, REFIID riid, void** ppv,
                          std::initializer_list<ClassEntry> classes) noexcept;
