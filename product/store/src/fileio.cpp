@@ -106,10 +106,7 @@ bool set_mtime(const std::string& host_path, int64_t seconds, std::string& error
 bool stamp_of(const std::string& host_path, Stamp& stamp) {
   struct stat st;
   if (::stat(host_path.c_str(), &st) != 0) return false;
-  stamp.dev = st.st_dev;
-  stamp.ino = st.st_ino;
-  stamp.size = st.st_size;
-  stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp = win::host::id_of(st);
   return true;
 }
 

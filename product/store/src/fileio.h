@@ -34,14 +34,9 @@ bool make_dirs(const std::string& host_path, std::string& error);
 bool set_writable(const std::string& host_path, bool writable, std::string& error);
 bool set_mtime(const std::string& host_path, int64_t seconds, std::string& error);
 
-// Identity of a file's content on disk, to re-read only what changed.
-struct Stamp {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = -1;
-  int64_t mtime_ns = 0;
-  bool operator==(const Stamp&) const = default;
-};
+// Identity of a file's content on disk, to re-read only what changed; a default one matches no file.
+using Stamp = win::host::FileId;
+// False, with errno set and `stamp` unchanged, when the file cannot be looked at.
 bool stamp_of(const std::string& host_path, Stamp& stamp);
 
 // The store's lock file: opened once per process and kept open, locked for each change.

@@ -212,7 +212,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
         }
         io::Stamp stamp;
         io::stamp_of(host, stamp);
-        le.size = v != b.versions.rend() ? stamp.size : -1;
+        le.size = v != b.versions.rend() && stamp.exists ? stamp.size : -1;
         le.mtime_ns = stamp.mtime_ns;
       }
       loaded.put(key, le);
@@ -366,7 +366,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     if (!io::set_mtime(host, d.content->mtime, error)) failed(error);
     io::Stamp stamp;
     io::stamp_of(host, stamp);
-    next.size = stamp.size;
+    next.size = stamp.exists ? stamp.size : -1;
     next.mtime_ns = stamp.mtime_ns;
     next.hash = d.content->sum;
     loaded.put(key, next);

@@ -12,6 +12,7 @@
 #include "ks/imsg.h"
 #include "tbs/product.h"
 #include "vdstore/installation.h"
+#include "win/hostfile.h"
 #include "win/machine.h"
 #include "win/winfile.h"
 #include "win/winreg.h"
@@ -52,7 +53,7 @@ bool identity_of(const std::string& host, Identity& id) {
   id.ino = st.st_ino;
   id.mode = st.st_mode;
   id.size = st.st_size;
-  id.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.mtime_ns = win::host::mtime_of(st);
   id.ctime_ns = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return true;
 }
