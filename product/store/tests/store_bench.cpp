@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,20 +24,14 @@ namespace {
 // One repository per size, "s<size>", seen by the dynamic view "dev" and by a snapshot view of
 // its own; the path of one file in it.
 std::string set_up(int64_t size) {
-  static std::set<int64_t> made;
-  const std::string tag = "s" + std::to_string(size);
-  if (!testsupport::bench_installation({})) return {};
-  if (!made.count(size)) {
-    auto store = vdstore::Store::open_installed();
-    if (!store || !store->make_vob(tag) || !store->add_files(tag, testsupport::bench_files(size))) return {};
+  const std::string tag = testsupport::bench_vob(size, [](vdstore::Store& store, const std::string& tag) {
     vdstore::MakeViewOptions snap;
     snap.kind = vdstore::ViewKind::Snapshot;
     snap.root = "C:\\snap\\" + tag;
     snap.vobs = {tag};
-    if (!store->make_view("sv_" + tag, snap)) return {};
-    made.insert(size);
-  }
-  return "M:\\dev\\" + tag + "\\d5\\f50.c";
+    return store.make_view("sv_" + tag, snap).ok();
+  });
+  return tag.empty() ? std::string() : "M:\\dev\\" + tag + "\\d5\\f50.c";
 }
 
 // The test machine root skips flushes; the commits measured here make them.

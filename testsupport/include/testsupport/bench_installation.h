@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,21 @@ inline std::vector<vdstore::NewFile> bench_files(int64_t count) {
   for (int64_t i = 0; i < count; ++i)
     files.push_back({"d" + std::to_string(i / 100) + "\\f" + std::to_string(i % 100) + ".c", "int x;\n"});
   return files;
+}
+
+// The repository "s<count>" of bench_files(count) in the bench installation, seen by the view
+// "dev", made once per process; `also` runs once after it is made. Its tag, or "" on a failure.
+inline std::string bench_vob(int64_t count, const std::function<bool(vdstore::Store&, const std::string&)>& also = {}) {
+  static std::set<int64_t> made;
+  const std::string tag = "s" + std::to_string(count);
+  if (!bench_installation({})) return {};
+  if (!made.count(count)) {
+    auto store = vdstore::Store::open_installed();
+    if (!store || !store->make_vob(tag) || !store->add_files(tag, bench_files(count))) return {};
+    if (also && !also(*store, tag)) return {};
+    made.insert(count);
+  }
+  return tag;
 }
 
 }  // namespace testsupport

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,17 +20,10 @@
 
 namespace {
 
-// One repository per size, "s<size>", all seen by the dynamic view "dev".
+// One repository per size, all seen by the dynamic view "dev".
 std::string set_up(int64_t size) {
-  static std::set<int64_t> made;
-  const std::string tag = "s" + std::to_string(size);
-  if (!testsupport::bench_installation({})) return {};
-  if (!made.count(size)) {
-    auto store = vdstore::Store::open_installed();
-    if (!store || !store->make_vob(tag) || !store->add_files(tag, testsupport::bench_files(size))) return {};
-    made.insert(size);
-  }
-  return "M:\\dev\\" + tag + "\\d5\\f50.c";
+  const std::string tag = testsupport::bench_vob(size);
+  return tag.empty() ? std::string() : "M:\\dev\\" + tag + "\\d5\\f50.c";
 }
 
 bool status_of(const std::string& path) {
