@@ -35,6 +35,18 @@ TEST(Vandsetup, BuildsAnInstallationWithARepositoryAndBothKindsOfView) {
   EXPECT_EQ(store->describe("M:\\dev\\src\\dir\\a.c")->version.text(), "\\main\\2");
 }
 
+// A worker's `count` cycles on `path` made versions 2 to count+1, each holding "<tag> <cycle>".
+void ExpectEveryCycle(vdstore::Store& store, const std::string& path, const std::string& tag, int count) {
+  vdstore::Result<vdstore::History> h = store.history(path);
+  ASSERT_OK(h);
+  ASSERT_EQ(h->versions.size(), static_cast<size_t>(count + 2)) << path;
+  for (int n = 2; n < count + 2; ++n) {
+    vdstore::Result<std::string> c = store.read_version(path, {"main", n});
+    ASSERT_OK(c);
+    EXPECT_EQ(*c, tag + " " + std::to_string(n - 1) + "\n") << path << " version " << n;
+  }
+}
+
 TEST_F(StoreTest, TwoProcessesCheckingInAtOnceLoseNoVersion) {
   const int count = 15;
   pid_t a = start_program("vdstore_worker", {"cycle", "M:\\dev\\src\\dir\\a.c", std::to_string(count), "a"});
@@ -43,14 +55,7 @@ TEST_F(StoreTest, TwoProcessesCheckingInAtOnceLoseNoVersion) {
   ASSERT_EQ(wait_program(b), 0);
   for (const char* name : {"a", "b"}) {
     std::string path = std::string("M:\\dev\\src\\dir\\") + name + ".c";
-    vdstore::Result<vdstore::History> h = store->history(path);
-    ASSERT_OK(h);
-    ASSERT_EQ(h->versions.size(), static_cast<size_t>(count + 2)) << path;
-    for (int n = 2; n < count + 2; ++n) {
-      vdstore::Result<std::string> c = store->read_version(path, {"main", n});
-      ASSERT_OK(c);
-      EXPECT_EQ(*c, std::string(name) + " " + std::to_string(n - 1) + "\n") << path << " version " << n;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryCycle(*store, path, name, count));
     EXPECT_EQ(read_win(path), std::string(name) + " " + std::to_string(count) + "\n");
     EXPECT_FALSE(describe(path).checked_out);
   }
@@ -80,14 +85,7 @@ TEST_F(StoreTest, FourWritersInThreeViewsAndAnUpdaterLoseNothing) {
 
   ASSERT_OK(store->update("C:\\snap\\other"));
   for (const auto& [path, tag] : writers) {
-    vdstore::Result<vdstore::History> h = store->history(path);
-    ASSERT_OK(h);
-    ASSERT_EQ(h->versions.size(), static_cast<size_t>(count + 2)) << path;
-    for (int n = 2; n < count + 2; ++n) {
-      vdstore::Result<std::string> c = store->read_version(path, {"main", n});
-      ASSERT_OK(c);
-      EXPECT_EQ(*c, tag + " " + std::to_string(n - 1) + "\n") << path << " version " << n;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryCycle(*store, path, tag, count));
     const std::string last = tag + " " + std::to_string(count) + "\n";
     const std::string leaf = path.substr(path.rfind('\\'));
     for (const char* folder : {"M:\\dev\\src\\dir", "M:\\dev2\\src\\dir", "C:\\snap\\other\\src\\dir"})
