@@ -4,6 +4,10 @@
 //   vdstore_worker finish <path> <content>      change and check in a checked-out file
 //   vdstore_worker update <path> <count>        updates the snapshot view at <path> <count> times
 //   vdstore_worker whiteout|unwhiteout <path>   hides the name from its view, or brings it back
+//   vdstore_worker serve                        a process that stays: answers each line of its input
+//                                               with one line, "ok" or "error <why>":
+//                                                 add <vob>\<path> <content>   commits one version
+//                                                 describe <path>               only asks
 // VDSTORE_STOP_AT names a fault point at which the process kills itself; VDSTORE_JOURNAL_LIMIT
 // sets the journal size past which a commit compacts it.
 #include <signal.h>
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "vdstore/store.h"
@@ -26,6 +31,25 @@ void stop_here(const char* point) {
 int fail(const std::string& what) {
   std::fprintf(stderr, "vdstore_worker: %s\n", what.c_str());
   return 1;
+}
+
+// A long-lived other process, as an IDE's neighbours are: it keeps its store open between requests.
+int serve(vdstore::Store& store) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    const size_t sp = line.find(' ');
+    const std::string verb = line.substr(0, sp), rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+    vdstore::Status s = vdstore::Status::failure(vdstore::ErrorKind::Invalid, "unknown request: " + line);
+    if (verb == "add") {
+      const size_t sep = rest.find('\\'), end = rest.find(' ');
+      if (sep != std::string::npos && end != std::string::npos && sep < end)
+        s = store.add_files(rest.substr(0, sep), {{rest.substr(sep + 1, end - sep - 1), rest.substr(end + 1)}});
+    } else if (verb == "describe") {
+      s = store.describe(rest).status();
+    }
+    std::cout << (s ? std::string("ok") : "error " + s.message()) << std::endl;
+  }
+  return 0;
 }
 
 int change(vdstore::Store& store, const std::string& path, const std::string& content) {
@@ -71,5 +95,6 @@ int main(int argc, char** argv) {
     vdstore::Status s = mode == "whiteout" ? store->white_out(argv[2]) : store->unwhite_out(argv[2]);
     return s ? 0 : fail(s.message());
   }
+  if (mode == "serve" && argc == 2) return serve(*store);
   return fail("bad arguments");
 }

@@ -12,7 +12,6 @@
 
 #include "testsupport/bench_installation.h"
 #include "testsupport/machine_root.h"
-#include "testsupport/programs.h"
 #include "win/hostfile.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
@@ -77,26 +76,14 @@ BENCHMARK(BM_DescribeUnchanged)
     ->Apply(Sizes)
     ->Unit(benchmark::kMicrosecond);
 
-// Another process runs (timing paused), then the question is asked once: with `commit`, the
-// other process commits one change to the repository; without, it only asks a question of its
-// own, which leaves the caches of this process as cold but the store unchanged.
+// The question right after another process (started once) committed one change to the
+// repository, and right after it only asked a question of its own.
 void describe_after_another_process(benchmark::State& state, bool commit) {
   const std::string path = set_up(state.range(0));
   auto store = vdstore::Store::open_installed();
-  if (path.empty() || !store || !store->describe(path)) return state.SkipWithError("setup failed");
-  const std::string other = "s" + std::to_string(state.range(0)) + "\\d0\\f0.c";
-  static int n = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    pid_t pid = commit ? testsupport::start_build_program("vandsetup", {"add", other, "-content", std::to_string(++n)})
-                       : testsupport::start_build_program("vandsetup", {"describe", "M:\\dev\\" + other});
-    const bool ran = testsupport::wait_program(pid) == 0;
-    state.ResumeTiming();
-    if (!ran) return state.SkipWithError("the other process failed");
-    auto info = store->describe(path);
-    if (!info) return state.SkipWithError(info.message().c_str());
-    benchmark::DoNotOptimize(info->version);
-  }
+  if (path.empty() || !store) return state.SkipWithError("setup failed");
+  testsupport::time_after_another_process(state, commit, "s" + std::to_string(state.range(0)) + "\\d0\\f0.c",
+                                          [&] { return store->describe(path).ok(); });
 }
 
 void BM_DescribeAfterACommit(benchmark::State& state) { describe_after_another_process(state, true); }
@@ -104,11 +91,13 @@ void BM_DescribeAfterAQuestion(benchmark::State& state) { describe_after_another
 BENCHMARK(BM_DescribeAfterACommit)
     ->Apply(Sizes)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(20);
+    ->UseManualTime()
+    ->Iterations(200);
 BENCHMARK(BM_DescribeAfterAQuestion)
     ->Apply(Sizes)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(20);
+    ->UseManualTime()
+    ->Iterations(200);
 
 void BM_DurableAppend(benchmark::State& state) {
   if (!testsupport::bench_installation({})) return state.SkipWithError("setup failed");

@@ -2,6 +2,11 @@
 // the given files, and a dynamic view "dev" (M:\dev\src\...). Header-only; users link vdstore.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -10,6 +15,7 @@
 #include <vector>
 
 #include "testsupport/machine_root.h"
+#include "testsupport/programs.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
 
@@ -59,6 +65,74 @@ inline std::string bench_vob(int64_t count, const std::function<bool(vdstore::St
     made.insert(count);
   }
   return tag;
+}
+
+// Another process that stays, as the neighbours of a long-running IDE do: vdstore_worker serving
+// one request a line through a pipe, each answered before the next is sent. Start it after
+// bench_installation.
+class OtherProcess {
+ public:
+  OtherProcess() {
+    static int serial = 0;
+    const std::string folder = machine_root().scratch("other-process-" + std::to_string(++serial));
+    const std::string in = folder + "/in", out = folder + "/out";
+    if (::mkfifo(in.c_str(), 0600) != 0 || ::mkfifo(out.c_str(), 0600) != 0) return;
+    // Both ends of its input held: its open does not wait, and its input ends when this closes.
+    to_ = ::open(in.c_str(), O_RDWR | O_CLOEXEC);
+    // A reader there before it starts, so that its open of the output does not wait either.
+    from_ = ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (to_ < 0 || from_ < 0) return;
+    pid_ = start_build_program_fed("vdstore_worker", {"serve"}, in, out);
+    if (pid_ > 0) ::fcntl(from_, F_SETFL, 0);
+  }
+  ~OtherProcess() {
+    if (to_ >= 0) ::close(to_);
+    if (pid_ > 0) wait_program(pid_);
+    if (from_ >= 0) ::close(from_);
+  }
+  OtherProcess(const OtherProcess&) = delete;
+  OtherProcess& operator=(const OtherProcess&) = delete;
+
+  // Commits one version of <vob>\<path> with this content (one line).
+  bool add(const std::string& vob_path, const std::string& content) { return ask("add " + vob_path + " " + content); }
+  // Asks about a path and commits nothing: the same round trip.
+  bool describe(const std::string& path) { return ask("describe " + path); }
+
+ private:
+  bool ask(const std::string& request) {
+    if (pid_ <= 0) return false;
+    const std::string line = request + "\n";
+    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+    std::string answer;
+    char c;
+    while (::read(from_, &c, 1) == 1) {
+      if (c == '\n') return answer == "ok";
+      answer += c;
+    }
+    return false;
+  }
+
+  int to_ = -1, from_ = -1;
+  pid_t pid_ = -1;
+};
+
+// Times `question` (true when answered) alone, right after a process started once answered one
+// request about `vob_path` (<vob>\<path>): with `commit`, it committed a version of it; without,
+// it only asked about it in the view "dev" (the same round trip, the store unchanged). For a
+// benchmark with manual time.
+template <class State, class Question>
+void time_after_another_process(State& state, bool commit, const std::string& vob_path, Question question) {
+  OtherProcess other;
+  if (!question()) return state.SkipWithError("setup failed");
+  static int n = 0;  // across runs: every commit changes the file
+  for (auto _ : state) {
+    if (!(commit ? other.add(vob_path, std::to_string(++n)) : other.describe("M:\\dev\\" + vob_path)))
+      return state.SkipWithError("the other process failed");
+    const auto start = std::chrono::steady_clock::now();
+    const bool answered = question();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (!answered) return state.SkipWithError("the question failed");
+  }
 }
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 // The status of one file through the product's libraries (extended status and the listing, as
 // the IDE provider asks for them) against a plain stat of the same file, in repositories of
-// 1,000, 10,000 (and 100,000) files; and the first status after another process committed.
+// 1,000, 10,000 (and 100,000) files; and the first status after another process committed, against
+// the same after it only asked.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -12,7 +13,6 @@
 #include "ks/stg.h"
 #include "testsupport/bench_installation.h"
 #include "testsupport/machine_root.h"
-#include "testsupport/programs.h"
 #include "vdstore/installation.h"
 #include "vdstore/store.h"
 #include "view/view.h"
@@ -65,21 +65,16 @@ void BM_PlainStat(benchmark::State& state) {
   }
 }
 
-// Another process commits one change (timing paused), then the status is asked once.
-void BM_StatusAfterACommit(benchmark::State& state) {
+// The first status after another process (started once) committed one change, and after it only
+// asked a question of its own: the same round trip without a commit.
+void status_after_another_process(benchmark::State& state, bool commit) {
   const std::string path = set_up(state.range(0));
   if (path.empty()) return state.SkipWithError("setup failed");
-  const std::string other = "s" + std::to_string(state.range(0)) + "\\d0\\f0.c";
-  int n = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    pid_t pid = testsupport::start_build_program("vandsetup", {"add", other, "-content", std::to_string(++n)});
-    bool committed = testsupport::wait_program(pid) == 0;
-    state.ResumeTiming();
-    if (!committed) return state.SkipWithError("the other process failed");
-    if (!status_of(path)) return state.SkipWithError("status failed");
-  }
+  testsupport::time_after_another_process(state, commit, "s" + std::to_string(state.range(0)) + "\\d0\\f0.c",
+                                          [&] { return status_of(path); });
 }
+void BM_StatusAfterACommit(benchmark::State& state) { status_after_another_process(state, true); }
+void BM_StatusAfterAQuestion(benchmark::State& state) { status_after_another_process(state, false); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int64_t size : testsupport::bench_sizes()) b->Arg(size);
@@ -87,7 +82,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_StatusThroughTheLibraries)->Apply(Sizes);
 BENCHMARK(BM_PlainStat)->Apply(Sizes);
-BENCHMARK(BM_StatusAfterACommit)->Apply(Sizes)->Iterations(20);
+BENCHMARK(BM_StatusAfterACommit)->Apply(Sizes)->UseManualTime()->Iterations(200);
+BENCHMARK(BM_StatusAfterAQuestion)->Apply(Sizes)->UseManualTime()->Iterations(200);
 
 }  // namespace
 
