@@ -94,7 +94,7 @@ Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
     return s;
   };
   bool missing = false;
-  Status s = journal::refresh(files, c.st, c.valid, load, apply, missing);
+  Status s = journal::refresh(files, c.st, c.valid, load, apply, missing, changing);
   if (missing) {
     vobs.erase(uuid);
     return fail(ErrorKind::Corrupt, "the repository " + uuid + " has no data in the store");
@@ -128,7 +128,7 @@ Result<Loaded*> Store::Impl::load_loaded(const std::string& view_uuid) {
     return apply_loaded_frame(where, payload, c.data);
   };
   bool missing = false;
-  Status s = journal::refresh(files, c.st, c.valid, load, apply, missing);
+  Status s = journal::refresh(files, c.st, c.valid, load, apply, missing, changing);
   if (missing || !s) {
     // A cache of the folder: one that cannot be read is rebuilt from the folder and the store.
     c.data = Loaded{};

@@ -53,26 +53,20 @@ bool pwrite_all(int fd, std::string_view data, off_t at) {
   return true;
 }
 
-// Reads `host` from byte `from` to its end.
-int read_from(const std::string& host, uint64_t from, std::string& out) {
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  out.clear();
-  char buf[65536];
-  off_t at = static_cast<off_t>(from);
-  for (;;) {
-    ssize_t n = ::pread(fd, buf, sizeof buf, at);
+// Reads [from, to) of an open file; one cut meanwhile gives less.
+int read_range(int fd, uint64_t from, uint64_t to, std::string& out) {
+  out.resize(to > from ? to - from : 0);
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(from + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return err;
+      return errno;
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    at += n;
+    done += static_cast<size_t>(n);
   }
-  ::close(fd);
+  out.resize(done);
   return 0;
 }
 
@@ -137,11 +131,47 @@ size_t scan(std::string_view bytes, size_t from, const std::function<Status(std:
   return at;
 }
 
+void KeptFile::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+namespace {
+// Applies the frames of `bytes`, read from byte `from` of the journal, starting at `pos`.
+Status apply_frames(const Files& f, State& st, bool& valid, const std::string& bytes, uint64_t from, size_t pos,
+                    const std::function<Status(std::string_view payload, const std::string& where)>& apply) {
+  Status error;
+  size_t end = scan(bytes, pos, [&](std::string_view payload, size_t at) {
+    return apply(payload, f.journal + " frame at byte " + std::to_string(from + at));
+  }, error, f.journal);
+  if (!error) {
+    valid = false;
+    return error;
+  }
+  st.end = from + end;
+  st.size = from + bytes.size();
+  // Bytes after the last whole frame are read again next time: a writer may have cut them and
+  // appended a frame of the same length.
+  st.torn = end < bytes.size();
+  return {};
+}
+}  // namespace
+
 Status refresh(const Files& f, State& st, bool& valid,
                const std::function<Status(const std::string& text, uint64_t& epoch)>& load,
                const std::function<Status(std::string_view payload, const std::string& where)>& apply,
-               bool& missing) {
+               bool& missing, bool locked) {
   missing = false;
+  if (!locked && valid && st.epoch != 0 && st.file && !st.stale) {
+    struct stat js;
+    if (::fstat(st.file.get(), &js) == 0 && js.st_nlink > 0 && js.st_ino == st.ino && js.st_dev == st.dev) {
+      const uint64_t size = static_cast<uint64_t>(js.st_size);
+      if (size == st.size && !st.torn) return {};
+      std::string bytes;
+      if (size >= st.end && read_range(st.file.get(), st.end, size, bytes) == 0)
+        return apply_frames(f, st, valid, bytes, st.end, 0, apply);
+    }
+  }
   bool valid_before_later = true;
   // A compaction between the look at the snapshot and the look at the journal: look again.
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -190,16 +220,29 @@ Status refresh(const Files& f, State& st, bool& valid,
       return corrupt(f.journal, "the journal is missing");
     }
     const bool same = st.ino == js.st_ino && st.dev == js.st_dev;
-    const uint64_t size = static_cast<uint64_t>(js.st_size);
-    if (same && (size == st.size || st.stale)) return {};
+    uint64_t size = static_cast<uint64_t>(js.st_size);
+    if (same && (st.stale || (size == st.size && !st.torn))) return {};
     if ((same && size < st.end) || (!same && st.ino != 0 && !st.stale && st.end > 0)) {
       valid = false;  // frames that were applied were cut or replaced: read everything again
       continue;
     }
+    KeptFile file;
+    if (same && st.file) {
+      file = std::move(st.file);
+    } else {
+      file = KeptFile(::open(f.journal.c_str(), O_RDONLY | O_CLOEXEC));
+      if (!file) {
+        if (errno == ENOENT) continue;
+        return io_error("cannot read", f.journal);
+      }
+      struct stat os;
+      if (::fstat(file.get(), &os) != 0) return io_error("cannot read", f.journal);
+      if (os.st_ino != js.st_ino || os.st_dev != js.st_dev) continue;  // replaced between the two looks
+      size = static_cast<uint64_t>(os.st_size);
+    }
     std::string bytes;
     const uint64_t from = same ? st.end : 0;
-    if (int err = read_from(f.journal, from, bytes); err) {
-      if (err == ENOENT) continue;
+    if (int err = read_range(file.get(), from, size, bytes); err) {
       errno = err;
       return io_error("cannot read", f.journal);
     }
@@ -221,24 +264,16 @@ Status refresh(const Files& f, State& st, bool& valid,
       if (epoch < st.epoch) {
         st.stale = true;
         st.end = st.size = bytes.size();
+        st.file.reset();
         return {};
       }
       st.stale = false;
       pos = length;
       st.end = length;
     }
-    Status error;
-    size_t end = scan(bytes, pos, [&](std::string_view payload, size_t at) {
-      return apply(payload, f.journal + " frame at byte " + std::to_string(from + at));
-    }, error, f.journal);
-    if (!error) {
-      valid = false;
-      return error;
-    }
-    st.end = from + end;
-    st.size = from + bytes.size();
-    st.torn = end < bytes.size();
-    return {};
+    Status s = apply_frames(f, st, valid, bytes, from, pos, apply);
+    if (s) st.file = std::move(file);
+    return s;
   }
   return Status::failure(ErrorKind::Io, "the store kept changing while " + f.snapshot + " was read; try again");
 }
@@ -254,6 +289,7 @@ Status append(const Files& f, State& st, std::string_view payload, bool durable)
     st.ino = js.st_ino;
     st.end = st.size = static_cast<uint64_t>(js.st_size);
     st.torn = st.stale = false;
+    st.file.reset();
   }
   int fd = ::open(f.journal.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return io_error("cannot write", f.journal);
@@ -302,7 +338,7 @@ Status compact(const Files& f, State& st, const std::string& text, bool durable)
   if (!io::write_file_atomic(f.journal, header(epoch), 0644, error, durable)) {
     next.stale = true;
     next.ino = 1;
-    st = next;
+    st = std::move(next);
     return {};
   }
   struct stat js;
@@ -314,7 +350,7 @@ Status compact(const Files& f, State& st, const std::string& text, bool durable)
     next.stale = true;
     next.ino = 1;
   }
-  st = next;
+  st = std::move(next);
   return {};
 }
 

@@ -29,6 +29,32 @@ inline constexpr size_t kMaxFrame = size_t(1) << 30;
 size_t scan(std::string_view bytes, size_t from, const std::function<Status(std::string_view, size_t)>& each,
             Status& error, const std::string& where = "the journal");
 
+// A descriptor that closes itself; moves, never copies.
+class KeptFile {
+ public:
+  KeptFile() = default;
+  explicit KeptFile(int fd) : fd_(fd) {}
+  KeptFile(KeptFile&& o) noexcept : fd_(o.release()) {}
+  KeptFile& operator=(KeptFile&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  KeptFile(const KeptFile&) = delete;
+  KeptFile& operator=(const KeptFile&) = delete;
+  ~KeptFile() { reset(); }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void reset(int fd = -1);
+
+ private:
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  int fd_ = -1;
+};
+
 // What a process has read of one snapshot and its journal.
 struct State {
   io::Stamp snapshot;  // the snapshot file read
@@ -40,6 +66,10 @@ struct State {
   uint64_t size = 0;   // bytes of the journal seen
   bool torn = false;   // bytes after `end` that are no whole frame
   bool stale = false;  // the journal of an older epoch: its frames are in the snapshot
+  // The journal read, kept open: while it is still the one in place (a compaction replaces it,
+  // which leaves this one without a name), what is new is read from it without looking up
+  // either file.
+  KeptFile file;
 };
 
 struct Files {
@@ -48,11 +78,15 @@ struct Files {
 
 // Brings `st` up to what is on disk. `load` parses a snapshot text and gives its epoch (the
 // caller's data starts again from it); `apply` applies one frame's payload. `valid`: the data
-// holds what `st` says. A missing snapshot sets `missing`.
+// holds what `st` says. A missing snapshot sets `missing`. `locked`: the caller holds the store's
+// lock to append; it then looks at both files, since it must write after exactly what is there
+// (a snapshot renamed in by a compaction that died before replacing the journal). A reader
+// without it may take the kept journal while it is in place: until it is replaced, any newer
+// snapshot holds only the frames in it.
 Status refresh(const Files& f, State& st, bool& valid,
                const std::function<Status(const std::string& text, uint64_t& epoch)>& load,
                const std::function<Status(std::string_view payload, const std::string& where)>& apply,
-               bool& missing);
+               bool& missing, bool locked = true);
 
 // Appends one frame, first cutting a torn tail. Needs a `st` refreshed under the store's lock and
 // an epoch above 0. `durable`: flushed before it returns.
