@@ -146,6 +146,34 @@ TEST_F(StoreTest, ThreadsAndAProcessCheckingInWhileAThreadAsksLoseNothing) {
   EXPECT_EQ(run_program("vandsetup", {"describe", path_of(0)}), 0);
 }
 
+// This process keeps the journal it read open and reads only what was appended to it since:
+// after another process folded that journal into a new snapshot (which leaves the kept one
+// without a name), or died between writing the snapshot and replacing the journal, it still sees
+// every commit at its next question, with its content.
+TEST_F(StoreTest, AReaderKeepingTheJournalOpenSeesCommitsAroundAnotherProcesssCompactions) {
+  struct Step {
+    bool compact;
+    const char* stop_at;
+  };
+  const Step steps[] = {{false, ""}, {true, ""}, {false, ""}, {true, "compaction.committed"},
+                        {false, ""}, {true, ""}, {true, ""}, {false, ""}};
+  ASSERT_EQ(describe(kDevFile).version.text(), "\\main\\1");
+  int version = 1;
+  for (const Step& step : steps) {
+    if (step.compact) setenv("VDSTORE_JOURNAL_LIMIT", "0", 1);
+    setenv("VDSTORE_STOP_AT", step.stop_at, 1);
+    const std::string content = "version " + std::to_string(++version) + "\n";
+    const int rc = run_program("vdstore_worker", {"checkin", kDevFile, content});
+    unsetenv("VDSTORE_STOP_AT");
+    unsetenv("VDSTORE_JOURNAL_LIMIT");
+    ASSERT_EQ(rc, *step.stop_at ? 128 + SIGKILL : 0) << content;
+    EXPECT_EQ(describe(kDevFile).version.text(), "\\main\\" + std::to_string(version)) << "after " << content;
+    vdstore::Result<std::string> c = store->read_version(kDevFile, {"main", version});
+    ASSERT_OK(c);
+    EXPECT_EQ(*c, content);
+  }
+}
+
 struct CrashCase {
   const char* stop_at;
   bool committed;
