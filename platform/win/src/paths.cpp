@@ -242,6 +242,13 @@ HostResolution resolve_path(std::string_view windows_path) {
 
 std::string to_host_path(std::string_view windows_path) { return resolve_path(windows_path).host; }
 
+bool to_host_path(std::string_view windows_path, std::string& host, struct stat& entry) {
+  HostResolution r = resolve_path(windows_path);
+  host = std::move(r.host);
+  if (r.looked) entry = r.entry;
+  return r.looked;
+}
+
 std::string true_case_path(std::string_view windows_path) {
   HostResolution r = resolve_path(windows_path);
   return r.exists ? r.windows : std::string();

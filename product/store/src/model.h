@@ -217,6 +217,8 @@ struct Located {
   uint64_t parent = 0;  // the parent directory element, when the parent is one
   std::string view_rel;
   std::string host;
+  bool looked = false;  // `entry` holds the lstat of `host`, taken while resolving it
+  struct stat entry {};
   bool whited_out = false;  // the path or a folder above it is hidden from the view
 };
 

@@ -252,7 +252,7 @@ Result<PathInfo> Store::describe(const std::string& path) {
     info.view = view_info(*l.view);
     info.view_root = l.view_root;
     struct stat st;
-    info.exists = !l.host.empty() && ::lstat(l.host.c_str(), &st) == 0;
+    info.exists = !l.host.empty() && (l.looked || ::lstat(l.host.c_str(), &st) == 0);
     if (!l.vob) {
       info.view_relative = l.view_rel;
       return info;

@@ -458,7 +458,7 @@ Result<Located> Store::Impl::locate(const std::string& path) {
     }
     if (!l.view) return fail(ErrorKind::NotInView, l.full + " is in no view");
   }
-  l.host = win::to_host_path(l.full);
+  l.looked = win::to_host_path(l.full, l.host, l.entry);
   if (comps.empty()) {
     l.view_root = true;
     return l;

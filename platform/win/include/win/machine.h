@@ -2,6 +2,8 @@
 // These are our own helpers behind the Windows calls; the system's code uses the Windows names.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <condition_variable>
 #include <functional>
@@ -56,6 +58,9 @@ std::string full_windows_path(std::string_view path);
 // to case (the spelling on disk wins), the rest kept as given. Empty for a path that no host
 // folder plays (an unknown drive, a UNC path).
 std::string to_host_path(std::string_view windows_path);
+// As to_host_path, with what the resolution saw of the file itself: true with `entry` its lstat
+// when the path exists as spelt; false when the caller must look for itself.
+bool to_host_path(std::string_view windows_path, std::string& host, struct stat& entry);
 // Windows path for a host path: under a drive folder of the machine root "X:\...", else "Z:\...".
 std::string to_windows_path(std::string_view host_path);
 // The Windows path with every existing component spelt as on disk; empty when it does not exist.

@@ -46,9 +46,8 @@ struct Identity {
 };
 
 // A link is not kept: what it points at may change under the same link.
-bool identity_of(const std::string& host, Identity& id) {
-  struct stat st;
-  if (host.empty() || ::lstat(host.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+bool identity_from(const struct stat& st, Identity& id) {
+  if (S_ISLNK(st.st_mode)) return false;
   id.dev = st.st_dev;
   id.ino = st.st_ino;
   id.mode = st.st_mode;
@@ -56,6 +55,11 @@ bool identity_of(const std::string& host, Identity& id) {
   id.mtime_ns = win::host::mtime_of(st);
   id.ctime_ns = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return true;
+}
+
+bool identity_of(const std::string& host, Identity& id) {
+  struct stat st;
+  return !host.empty() && ::lstat(host.c_str(), &st) == 0 && identity_from(st, id);
 }
 
 // The last description this thread made: a status asks for the same path several times in a
@@ -140,9 +144,16 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
     classify(d, elsewhere && memo.other);
     return d;
   }
+  // The file's status stays right while the file is the same (its attributes move its ctime).
+  const bool same_file = memo.valid && memo.has_fstat && memo.path == path && memo.root == root;
   memo.valid = false;
-  const std::string host = keepable ? win::to_host_path(path) : std::string();
-  const bool kept = keepable && identity_of(host, id);
+  std::string host;
+  bool kept = false;
+  if (keepable) {
+    struct stat entry;
+    kept = win::to_host_path(path, host, entry) ? identity_from(entry, id) : identity_of(host, id);
+  }
+  const bool fstat_holds = kept && same_file && memo.host == host && memo.id == id;
   vdstore::Result<vdstore::PathInfo> info = s->describe(path);
   if (!info) return info.status();
   Described d;
@@ -162,7 +173,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   }
   d.directory = ulmora::is_directory(d.info, on_disk_dir);
   // Kept only when the file looked at is the one the store described.
-  if (kept && d.info.exists && win::to_host_path(d.info.path) == host) {
+  if (kept && d.info.exists && (d.info.path == path || win::to_host_path(d.info.path) == host)) {
     memo.home = s->home();
     memo.root = root;
     memo.path = path;
@@ -173,7 +184,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
     memo.elsewhere = elsewhere;
     memo.other = other;
     memo.checked_in = win::CallScope::current();
-    memo.has_fstat = false;
+    memo.has_fstat = fstat_holds;
     memo.valid = true;
   }
   return d;
