@@ -80,7 +80,7 @@ Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
       for (auto& [name, b] : e.branches)
         for (auto& v : b.versions) {
           std::string content, error;
-          if (!v.blob.empty() && !io::read_file(blob_path(uuid, v.blob), content, error))
+          if (!read_bytes(uuid, v, content, error))
             return fail(ErrorKind::Corrupt, "the contents of " + VersionId{name, v.number}.text() + " of element " +
                                                 std::to_string(id) + " are missing: " + error);
           v.sum = io::fnv1a(content);
@@ -163,9 +163,17 @@ Status Store::Impl::commit_catalog() {
 Status Store::Impl::compact_vob(Journaled<VobData>& c) {
   VobData& v = c.data;
   const bool durable = io::durable_machine();
-  // The small contents kept in the journal move to files of their own, flushed before the
-  // snapshot that names them.
+  // The small contents kept in the journal move to one pack, flushed before the snapshot that
+  // names them: one file for all, however many there are.
   std::vector<Version*> moved;
+  std::string pack;
+  for (auto& [id, e] : v.elements)
+    for (auto& [name, b] : e.branches)
+      for (auto& ver : b.versions) {
+        if (!ver.blob.empty() || ver.size == 0) continue;
+        moved.push_back(&ver);
+        pack += ver.bytes;
+      }
   const uint64_t next_blob = v.next_blob, epoch = v.epoch;
   auto undo = [&](Status s) {
     for (Version* ver : moved) ver->blob.clear();
@@ -173,18 +181,16 @@ Status Store::Impl::compact_vob(Journaled<VobData>& c) {
     v.epoch = epoch;
     return s;
   };
-  for (auto& [id, e] : v.elements)
-    for (auto& [name, b] : e.branches)
-      for (auto& ver : b.versions) {
-        if (!ver.blob.empty() || ver.size == 0) continue;
-        std::string blob = std::to_string(v.next_blob++), error;
-        if (!io::write_file_atomic(blob_path(v.uuid, blob), ver.bytes, 0444, error, false))
-          return undo(fail(ErrorKind::Io, error));
-        ver.blob = blob;
-        moved.push_back(&ver);
-      }
-  if (!moved.empty() && durable && !io::sync_folder_fs(vob_dir(v.uuid)))
-    return undo(fail(ErrorKind::Io, io::describe_errno("cannot flush", vob_dir(v.uuid), errno)));
+  if (!moved.empty()) {
+    const std::string file = std::to_string(v.next_blob++);
+    std::string error;
+    if (!io::write_file_atomic(blob_path(v.uuid, file), pack, 0444, error, durable)) return undo(fail(ErrorKind::Io, error));
+    uint64_t offset = 0;
+    for (Version* ver : moved) {
+      ver->blob = file + "@" + std::to_string(offset);
+      offset += ver->size;
+    }
+  }
   v.epoch = c.st.epoch + 1;
   Status s = journal::compact(vob_files(v.uuid), c.st, serialize_vob(v), durable);
   if (!s) return undo(s);
@@ -209,7 +215,7 @@ Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& tou
     // A new repository, or one of a former revision: written whole, in this revision.
     s = compact_vob(c);
   } else {
-    s = journal::append(vob_files(vob.uuid), c.st, serialize_vob_frame(vob, vob.delta), io::durable_machine());
+    s = journal::append(vob_files(vob.uuid), c.st, c.writer, serialize_vob_frame(vob, vob.delta), io::durable_machine());
   }
   // A failed commit leaves the changes made in memory behind: read the repository again.
   if (!s) {
@@ -235,7 +241,7 @@ Status Store::Impl::commit_loaded(const std::string& view_uuid) {
     s = journal::compact(loaded_files(view_uuid), c.st, serialize_loaded(l), false);
     if (s) c.valid = true;
   } else if (!l.touched.empty()) {
-    s = journal::append(loaded_files(view_uuid), c.st, serialize_loaded_frame(l), false);
+    s = journal::append(loaded_files(view_uuid), c.st, c.writer, serialize_loaded_frame(l), false);
   }
   l.touched.clear();
   l.dirty = l.whole = false;
@@ -247,9 +253,23 @@ Status Store::Impl::commit_loaded(const std::string& view_uuid) {
   return {};
 }
 
+bool Store::Impl::read_bytes(const std::string& uuid, const Version& v, std::string& content, std::string& error) const {
+  ContentRef ref;
+  if (v.blob.empty()) {
+    content = v.bytes;
+    return true;
+  }
+  if (!parse_content_ref(v.blob, ref)) {
+    error = "bad content reference " + v.blob;
+    return false;
+  }
+  if (!ref.packed) return io::read_file(blob_path(uuid, v.blob), content, error);
+  return io::read_range(blob_path(uuid, std::to_string(ref.file)), ref.offset, v.size, content, error);
+}
+
 Result<std::string> Store::Impl::read_content(const VobData& vob, const Version& v, const std::string& what) {
-  std::string content = v.blob.empty() ? v.bytes : std::string(), error;
-  if (!v.blob.empty() && !io::read_file(blob_path(vob.uuid, v.blob), content, error))
+  std::string content, error;
+  if (!read_bytes(vob.uuid, v, content, error))
     return fail(ErrorKind::Corrupt, "the contents of " + what + " are missing: " + error);
   if (io::fnv1a(content) != v.sum || content.size() != v.size)
     return fail(ErrorKind::Corrupt, "the contents of " + what + " were changed in the store (their checksum does "

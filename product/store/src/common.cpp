@@ -136,6 +136,18 @@ Element new_element(VobData& vob, ElementKind kind, const std::string& user, int
 void fault_point(const char* point) {
   if (auto hook = g_fault_hook.load()) hook(point);
 }
+bool parse_content_ref(const std::string& blob, ContentRef& ref) {
+  const size_t at = blob.find('@');
+  const std::string file = blob.substr(0, at);
+  ref = ContentRef{};
+  if (file.empty() || file[0] == '0' || !to_u64(file, ref.file)) return false;
+  if (at == std::string::npos) return true;
+  const std::string offset = blob.substr(at + 1);
+  ref.packed = true;
+  return !offset.empty() && (offset == "0" || offset[0] != '0') && to_u64(offset, ref.offset);
+}
+
+bool fault_points_armed() { return g_fault_hook.load() != nullptr; }
 void testing::set_fault_hook(FaultHook hook) { g_fault_hook.store(hook); }
 uint64_t testing::set_journal_limit(uint64_t bytes) { return journal::set_limit(bytes); }
 void testing::files_changed(const Store& store) {

@@ -25,6 +25,35 @@ bool read_file(const std::string& host_path, std::string& content, std::string& 
   return err == 0;
 }
 
+bool read_range(const std::string& host_path, uint64_t offset, uint64_t size, std::string& content, std::string& error) {
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = describe_errno("cannot read", host_path, errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < offset ||
+      static_cast<uint64_t>(st.st_size) - offset < size) {
+    error = "cannot read " + host_path + ": it ends early";
+    ::close(fd);
+    return false;
+  }
+  content.assign(size, '\0');
+  uint64_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd, content.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? describe_errno("cannot read", host_path, errno) : "cannot read " + host_path + ": it ends early";
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<uint64_t>(n);
+  }
+  ::close(fd);
+  return true;
+}
+
 bool write_file_atomic(const std::string& host_path, std::string_view content, mode_t mode, std::string& error,
                        bool durable, const char* fault) {
   win::host::AtomicWrite how;

@@ -12,6 +12,8 @@
 
 namespace vdstore {
 void fault_point(const char* point);
+// A test stops the store at its fault points.
+bool fault_points_armed();
 }
 
 namespace vdstore::io {
@@ -21,6 +23,8 @@ std::string describe_errno(const std::string& what, const std::string& host_path
 
 // Whole-file read; false with `error` set on failure. A missing file gives `missing` true.
 bool read_file(const std::string& host_path, std::string& content, std::string& error, bool* missing = nullptr);
+// `size` bytes from `offset`; a file that ends before them is an error.
+bool read_range(const std::string& host_path, uint64_t offset, uint64_t size, std::string& content, std::string& error);
 // Write beside, then rename over: the file is old or new, never between. `durable` adds the
 // fsyncs that make it survive the machine; `fault` names the fault point between the two steps.
 bool write_file_atomic(const std::string& host_path, std::string_view content, mode_t mode, std::string& error,

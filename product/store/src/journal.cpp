@@ -278,7 +278,38 @@ Status refresh(const Files& f, State& st, bool& valid,
   return Status::failure(ErrorKind::Io, "the store kept changing while " + f.snapshot + " was read; try again");
 }
 
-Status append(const Files& f, State& st, std::string_view payload, bool durable) {
+Handle& Handle::operator=(Handle&& o) noexcept {
+  if (this != &o) {
+    close();
+    fd_ = o.fd_;
+    dev_ = o.dev_;
+    ino_ = o.ino_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+void Handle::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int Handle::open(const std::string& path, const State& st) {
+  if (fd_ >= 0 && dev_ == st.dev && ino_ == st.ino) return fd_;
+  close();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd_ < 0) return -1;
+  struct stat js;
+  if (::fstat(fd_, &js) != 0) {
+    close();
+    return -1;
+  }
+  dev_ = js.st_dev;
+  ino_ = js.st_ino;
+  return fd_;
+}
+
+Status append(const Files& f, State& st, Handle& h, std::string_view payload, bool durable) {
   if (st.ino == 0 || st.stale) {
     std::string error;
     if (!io::write_file_atomic(f.journal, header(st.epoch), 0644, error, durable))
@@ -291,26 +322,27 @@ Status append(const Files& f, State& st, std::string_view payload, bool durable)
     st.torn = st.stale = false;
     st.file.reset();
   }
-  int fd = ::open(f.journal.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = h.open(f.journal, st);
   if (fd < 0) return io_error("cannot write", f.journal);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
   struct stat js;
   if (::fstat(fd, &js) != 0) return io_error("cannot write", f.journal);
-  if (js.st_ino != st.ino || js.st_dev != st.dev)
+  if (js.st_ino != st.ino || js.st_dev != st.dev) {
+    h.close();
     return Status::failure(ErrorKind::Io, "the journal " + f.journal + " was replaced during a change");
+  }
   if (static_cast<uint64_t>(js.st_size) != st.end) {
     // What a writer that died left half-written: never a commit, cut before the next one.
     if (::ftruncate(fd, static_cast<off_t>(st.end)) != 0) return io_error("cannot cut the torn end of", f.journal);
     fault_point("journal.cut");
   }
   const std::string fr = frame(payload);
-  const size_t half = fr.size() / 2;
+  // In two writes only where a test stops between them.
+  const size_t half = fault_points_armed() ? fr.size() / 2 : fr.size();
   bool ok = pwrite_all(fd, std::string_view(fr).substr(0, half), static_cast<off_t>(st.end));
-  if (ok) fault_point("journal.half_written");
-  ok = ok && pwrite_all(fd, std::string_view(fr).substr(half), static_cast<off_t>(st.end + half));
+  if (ok && half < fr.size()) {
+    fault_point("journal.half_written");
+    ok = pwrite_all(fd, std::string_view(fr).substr(half), static_cast<off_t>(st.end + half));
+  }
   if (ok && durable) ok = ::fdatasync(fd) == 0;
   if (!ok) {
     Status s = io_error("cannot append to", f.journal);

@@ -88,9 +88,29 @@ Status refresh(const Files& f, State& st, bool& valid,
                const std::function<Status(std::string_view payload, const std::string& where)>& apply,
                bool& missing, bool locked = true);
 
+// The journal file kept open by its writer between commits; it follows the file that `State`
+// names, and is opened again when that is another one.
+class Handle {
+ public:
+  Handle() = default;
+  Handle(Handle&& o) noexcept : fd_(o.fd_), dev_(o.dev_), ino_(o.ino_) { o.fd_ = -1; }
+  Handle& operator=(Handle&& o) noexcept;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { close(); }
+  // An fd open for writing on the journal `st` read; -1 with errno set.
+  int open(const std::string& path, const State& st);
+  void close();
+
+ private:
+  int fd_ = -1;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+};
+
 // Appends one frame, first cutting a torn tail. Needs a `st` refreshed under the store's lock and
 // an epoch above 0. `durable`: flushed before it returns.
-Status append(const Files& f, State& st, std::string_view payload, bool durable);
+Status append(const Files& f, State& st, Handle& h, std::string_view payload, bool durable);
 
 // Writes `text` (the snapshot of epoch st.epoch + 1) by write-then-rename, then an empty journal
 // of that epoch.

@@ -23,7 +23,7 @@ using Attrs = std::map<std::string, std::string, win::ILess>;
 
 struct Version {
   int number = 0;
-  std::string blob;  // the content's file; empty: `bytes`, or no bytes
+  std::string blob;  // the content's file ("<n>", or "<n>@<offset>" in a pack); empty: `bytes`, or no bytes
   std::string bytes;  // a small content kept in the record itself
   uint64_t size = 0;
   uint64_t sum = 1469598103934665603ull;  // checksum (FNV-1a) of the content, checked whenever it is read; this: none
@@ -72,6 +72,14 @@ struct AttrType {
   std::string user;
   int64_t time = 0;
 };
+
+// Where a version's bytes lie: content file `file`, whole or from `offset` in a pack.
+struct ContentRef {
+  uint64_t file = 0;
+  bool packed = false;
+  uint64_t offset = 0;
+};
+bool parse_content_ref(const std::string& blob, ContentRef& ref);
 
 inline constexpr uint64_t kRootElement = 1;
 // A content up to this size is kept in its version's record rather than in a file of its own.
@@ -203,6 +211,7 @@ template <class T>
 struct Journaled : CheckedAt {
   T data;
   journal::State st;
+  journal::Handle writer;
 };
 
 // Where a Windows path lies.
@@ -276,6 +285,8 @@ struct Store::Impl {
   Status compact_vob(Journaled<VobData>& c);
   Status commit_loaded(const std::string& view_uuid);
   void forget_vob(const std::string& uuid) { vobs.erase(uuid); }
+  // A version's bytes as stored, unchecked.
+  bool read_bytes(const std::string& uuid, const Version& v, std::string& content, std::string& error) const;
   // A version's content, checked against its checksum; `what` names the version in messages.
   Result<std::string> read_content(const VobData& vob, const Version& v, const std::string& what);
   // Stores `content` as the content of `v` (its reference, size and checksum).

@@ -7,7 +7,8 @@
 //   D/catalog                    the repositories and views (records below)
 //   D/vobs/<uuid>/meta           one repository's snapshot: elements, branches, versions, check-outs
 //   D/vobs/<uuid>/journal        the commits made since that snapshot
-//   D/vobs/<uuid>/blobs/<n>      the bytes of one file version, written once, read-only
+//   D/vobs/<uuid>/blobs/<n>      the bytes of one file version, or a pack of the small ones that
+//                                a compaction moved out of the records; written once, read-only
 //   D/views/<uuid>.loaded        what the store wrote into the view's folder (for rewrites and
 //   D/views/<uuid>.journal       hijack detection), snapshot and journal: a cache, rebuilt when it
 //                                cannot be read, never flushed
@@ -23,10 +24,11 @@
 //             view <tag> <uuid> dynamic|snapshot <root> <branch> <user> <time>
 //             viewvob <view uuid> <repository tag>          (none: the view sees every repository)
 //             whiteout <view uuid> <path below the view root>  (a name hidden from the view)
-//   meta:     vandrel-vob 3                                (2: without epoch and journal, 1: also
-//                                                           without checksums; both read and
-//                                                           written again in revision 3 at the
-//                                                           next change)
+//   meta:     vandrel-vob 4                                (3: without packed contents; 2: also
+//                                                           without epoch and journal; 1: also
+//                                                           without checksums; all read and
+//                                                           written again in revision 4 at the
+//                                                           next compaction, or change for 1 and 2)
 //             vob <tag> <uuid> <replicated 0|1> <local replica> <user> <time> <comment>
 //             replica <name>
 //             epoch <n>                                    (the journal that continues it)
@@ -38,8 +40,9 @@
 //             branch <element> <name> <parent branch> <parent version> <master replica>
 //             version <element> <branch> <n> <content> <size> <FNV-1a of the content, hex>
 //                     <mtime> <user> <time> <comment>
-//                     (content: a content number, %- for no bytes, or "=" and the bytes themselves,
-//                     for a content of up to 16 KiB)
+//                     (content: a content number, %- for no bytes, "=" and the bytes themselves
+//                     for a content of up to 16 KiB, or "<content number>@<offset>": the bytes at
+//                     that offset of a pack, a content file that holds many)
 //             vattr <element> <branch> <n> <name> <value>
 //             entry <directory element> <branch> <n> <name> <element>
 //             checkout <element> <view uuid> <branch> <predecessor> <reserved 0|1> <nonmastered 0|1>
@@ -91,7 +94,7 @@
 // torn frame is no commit; a content file that no version references is replaced by the next
 // change) and one that dies after it leaves the change whole. When the journal has grown past
 // the snapshot (and 256 KiB), the commit also writes a new snapshot of the next epoch beside the
-// old one and renames it over (the contents in records move to files first), then replaces the
+// old one and renames it over (the contents in records move to one pack first), then replaces the
 // journal by an empty one of that epoch; a process holding the old epoch reads the new snapshot.
 // The counter goes back to even when the change ends. A question reads the counter: when it is
 // even and the same as when a file was last read, that file is not looked at. The commit counts
@@ -181,11 +184,6 @@ bool valid_uuid(const std::string& s) {
     if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
   }
   return true;
-}
-
-bool valid_blob(const std::string& s) {
-  uint64_t n;
-  return s.empty() || (s[0] != '0' && to_u64(s, n));
 }
 
 bool to_hex64(const std::string& s, uint64_t& v) {
@@ -557,14 +555,14 @@ class VobReader {
       return "versions out of order";
     ver.blob = f[4];
     const bool inlined = revision_ >= 3 && !ver.blob.empty() && ver.blob[0] == '=';
+    ContentRef ref;
     if (inlined) {
       ver.bytes = ver.blob.substr(1);
       ver.blob.clear();
-    } else if (!valid_blob(ver.blob)) {
+    } else if (!ver.blob.empty() && !parse_content_ref(ver.blob, ref)) {
       return "bad content reference";
     }
-    uint64_t blob_no = 0;
-    if (!ver.blob.empty() && to_u64(ver.blob, blob_no)) max_blob_ = std::max(max_blob_, blob_no);
+    if (!ver.blob.empty()) max_blob_ = std::max(max_blob_, ref.file);
     size_t i = 5;
     int64_t size;
     if (!to_i64(f[i++], size) || size < 0) return "bad size";
@@ -622,7 +620,7 @@ Status parse_frame_lines(const std::string& where, std::string_view text, F&& ea
 }  // namespace
 
 std::string serialize_vob(const VobData& v) {
-  std::string out = "vandrel-vob 3\n";
+  std::string out = "vandrel-vob 4\n";
   Line(out, "vob") << v.tag << v.uuid << v.replicated << v.local_replica << v.user << v.time << v.comment;
   for (const auto& r : v.replicas) Line(out, "replica") << r;
   Line(out, "epoch") << v.epoch;
@@ -639,7 +637,7 @@ Status parse_vob(const std::string& host, const std::string& text, VobData& v, b
   v = VobData{};
   int revision = 0;
   std::optional<VobReader> reader;
-  Status s = parse_records(host, text, "vandrel-vob", {"1", "2", "3"}, revision,
+  Status s = parse_records(host, text, "vandrel-vob", {"1", "2", "3", "4"}, revision,
                            [&](const std::vector<std::string>& f, int line) -> std::string {
     if (!reader) reader.emplace(v, false, revision);
     return reader->record(f, line);

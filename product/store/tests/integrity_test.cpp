@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NameWithDotDot", replace_lines("(entry \\d+ main \\d+) a\\.c ", "$1 .. "), "line"},
         DamageCase{"NameWithSeparator", replace_lines("(entry \\d+ main \\d+) a\\.c ", "$1 ..\\\\..\\\\x "), "line"},
         DamageCase{"NameWithControlCharacter", replace_lines("(entry \\d+ main \\d+) a\\.c ", "$1 a%01 "), "line"},
-        DamageCase{"ContentOutsideTheStore", replace_lines("(version 3 main 1) \\d+ ", "$1 ../../x "), "line"},
-        DamageCase{"BadChecksumField", replace_lines("(version 3 main 1 \\d+ \\d+) [0-9a-f]+ ", "$1 zz "), "line"},
-        DamageCase{"NewerRevision", replace_lines("vandrel-vob 3", "vandrel-vob 9"), "newer program"},
+        DamageCase{"ContentOutsideTheStore", replace_lines("(version 3 main 1) \\S+ ", "$1 ../../x "), "line"},
+        DamageCase{"BadChecksumField", replace_lines("(version 3 main 1 \\S+ \\d+) [0-9a-f]+ ", "$1 zz "), "line"},
+        DamageCase{"NewerRevision", replace_lines("vandrel-vob 4", "vandrel-vob 9"), "newer program"},
         DamageCase{"CheckoutFromAMissingVersion",
                    [](std::string t) {
                      return std::regex_replace(t, std::regex("end\n$"),
@@ -178,6 +178,28 @@ TEST_F(IntegrityTest, ChangedContentIsNeverServed) {
   EXPECT_EQ(read_win("C:\\snap\\dev_sv\\src\\dir\\c.c"), "gamma\n");
 }
 
+TEST_F(IntegrityTest, APackCutShortServesWhatItStillHoldsWhole) {
+  // Two commits kept in the journal, then one compaction packs both contents: "gamma" after
+  // "alpha 2".
+  vdstore::testing::set_journal_limit(1 << 20);
+  ASSERT_OK(store->add_files("src", {{"dir\\c.c", "gamma\n"}}));
+  ASSERT_OK(change(kDevFile, "alpha 2\n"));
+  vdstore::testing::set_journal_limit(0);
+  ASSERT_OK(store->checkout(kDevFile, {}));
+  const std::string text = read_host(meta());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex("version \\d+ main 1 (\\d+)@([1-9]\\d*) 6 "))) << text;
+  const std::string pack = store_dir() + "/vobs/" + store->find_vob("src")->uuid + "/blobs/" + m[1].str();
+  ASSERT_EQ(::truncate(pack.c_str(), std::stoll(m[2].str()) + 3), 0);
+
+  vdstore::Result<std::string> r = store->read_version("M:\\dev\\src\\dir\\c.c", {"main", 1});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.kind(), ErrorKind::Corrupt);
+  EXPECT_NE(r.message().find("\\main\\1"), std::string::npos) << "names the version: " << r.message();
+  EXPECT_EQ(*store->read_version(kDevFile, {"main", 2}), "alpha 2\n");
+  EXPECT_EQ(*store->read_version(kDevFile, {"main", 1}), "alpha\n");
+}
+
 TEST_F(IntegrityTest, CraftedLoadedListNeverReachesOutsideTheView) {
   ASSERT_TRUE(win::write_file("C:\\outside.txt", "keep me\n"));
   // An entry that would make the update remove ..\..\outside.txt.
@@ -244,8 +266,10 @@ class FormerRevision : public IntegrityTest, public ::testing::WithParamInterfac
 TEST_P(FormerRevision, IsReadAndConvertedAtTheNextChange) {
   ASSERT_OK(change(kDevFile, "alpha 2\n"));
   damage(meta(), [](std::string t) {
-    // Revision 2: no epoch, hence no journal; revision 1: no generation and no checksums either.
-    t = std::regex_replace(t, std::regex("vandrel-vob 3"), "vandrel-vob " + std::to_string(GetParam()));
+    // Revision 3: no packs (a pack reference reads the same); 2: no epoch, hence no journal;
+    // 1: no generation and no checksums either.
+    t = std::regex_replace(t, std::regex("vandrel-vob 4"), "vandrel-vob " + std::to_string(GetParam()));
+    if (GetParam() > 2) return t;
     t = std::regex_replace(t, std::regex("epoch \\d+\n"), "");
     if (GetParam() > 1) return t;
     t = std::regex_replace(t, std::regex("generation \\d+\n"), "");
@@ -254,7 +278,7 @@ TEST_P(FormerRevision, IsReadAndConvertedAtTheNextChange) {
   EXPECT_EQ(*store->read_version(kDevFile, {"main", 1}), "alpha\n");
   EXPECT_EQ(*store->read_version(kDevFile, {"main", 2}), "alpha 2\n");
   ASSERT_OK(change(kDevFile, "alpha 3\n"));
-  EXPECT_EQ(read_host(meta()).rfind("vandrel-vob 3\n", 0), 0u) << "written in the current revision";
+  EXPECT_EQ(read_host(meta()).rfind("vandrel-vob 4\n", 0), 0u) << "written in the current revision";
   EXPECT_EQ(*store->read_version(kDevFile, {"main", 1}), "alpha\n");
   EXPECT_EQ(*store->read_version(kDevFile, {"main", 2}), "alpha 2\n");
   EXPECT_EQ(read_win("M:\\dev\\src\\dir\\a.c"), "alpha 3\n");
@@ -262,7 +286,7 @@ TEST_P(FormerRevision, IsReadAndConvertedAtTheNextChange) {
   EXPECT_EQ(run_program("vandsetup", {"describe", kDevFile}), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Revisions, FormerRevision, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Revisions, FormerRevision, ::testing::Values(1, 2, 3));
 
 TEST_F(IntegrityTest, ListOfLoadedCopiesOfTheFormerRevisionIsReadAndConverted) {
   ASSERT_EQ(SetFileAttributesA(kSnapFile, FILE_ATTRIBUTE_NORMAL), TRUE);
