@@ -190,11 +190,14 @@ Status Store::checkin(const std::string& path, const CheckinOptions& options) {
     if (e.kind == ElementKind::File) {
       std::string content, error;
       bool missing = false;
-      if (!io::read_file(l.host, content, error, &missing))
+      io::Stamp id;
+      if (!io::read_file_stamped(l.host, content, error, missing, id))
         return fail(missing ? ErrorKind::NotFound : ErrorKind::Io,
                     missing ? "the checked-out file " + l.full + " is missing" : error);
+      const uint64_t sum = io::fnv1a(content);
+      impl.just_read = {l.host, id, sum};
       const Version& pred = b.versions.back();
-      if (pred.size == content.size() && pred.sum == io::fnv1a(content) && !options.identical)
+      if (pred.size == content.size() && pred.sum == sum && !options.identical)
         return fail(ErrorKind::Identical, l.full + " is identical to its predecessor " +
                                               VersionId{b.name, latest}.text() + "; not checked in");
       if (options.preserve_time) {

@@ -25,6 +25,36 @@ bool read_file(const std::string& host_path, std::string& content, std::string& 
   return err == 0;
 }
 
+bool read_file_stamped(const std::string& host_path, std::string& content, std::string& error, bool& missing,
+                       win::host::FileId& id) {
+  missing = false;
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    missing = errno == ENOENT;
+    error = describe_errno("cannot read", host_path, errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  content.clear();
+  content.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = describe_errno("cannot read", host_path, errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  id = win::host::id_of(st);
+  return true;
+}
+
 bool read_range(const std::string& host_path, uint64_t offset, uint64_t size, std::string& content, std::string& error) {
   int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -104,9 +134,11 @@ bool make_dirs(const std::string& host_path, std::string& error) {
   return true;
 }
 
-bool set_writable(const std::string& host_path, bool writable, std::string& error) {
+bool set_writable(const std::string& host_path, bool writable, std::string& error, const struct stat* known) {
   struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0) {
+  if (known && S_ISREG(known->st_mode)) {
+    st = *known;
+  } else if (::stat(host_path.c_str(), &st) != 0) {
     error = describe_errno("cannot read attributes of", host_path, errno);
     return false;
   }

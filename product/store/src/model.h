@@ -312,6 +312,16 @@ struct Store::Impl {
   std::vector<std::string> missed_paths(const VobData& vob, uint64_t was, uint64_t upto) const;
   // Set while a change is made: locate() then brings the view it finds up to date.
   bool changing = false;
+  // The host folder of a view's root.
+  std::string view_host_root(const ViewData& view);
+  // View roots this process made or found, so that a change does not look for them again.
+  std::set<std::string> made_roots;
+  // A file the running operation read whole: what it was on disk and the checksum of its bytes.
+  struct {
+    std::string host;
+    io::Stamp id;
+    uint64_t sum = 0;
+  } just_read;
 };
 
 // Selection helpers shared by the operations and the view rewrite.

@@ -156,11 +156,13 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
   // Update and repair look at the disk; a rewrite after a change trusts the record.
   const bool check_disk = report || mode == RefreshMode::Repair || rebuild;
 
-  std::string root = win::to_host_path(view.root);
-  if (view.kind == ViewKind::Dynamic) root = win::drive_folder(kDynamicViewDrive) + "/" + view.tag;
+  const std::string root = view_host_root(view);
   std::string error;
   if (root.empty()) return Status::failure(ErrorKind::Invalid, "no folder of this machine plays " + view.root);
-  if (!io::make_dirs(root, error)) return Status::failure(ErrorKind::Io, error);
+  // A change trusts a root it made before; a look at the disk makes it again when it went.
+  if ((check_disk || !made_roots.count(root)) && !io::make_dirs(root, error))
+    return Status::failure(ErrorKind::Io, error);
+  made_roots.insert(root);
 
   std::map<std::string, Desired> desired;
   for (const auto& ref : catalog.data.vobs) {
@@ -295,7 +297,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     if (exists && le && snapshot && !le->checked_out && file_modified_since_load(host, *le)) {
       if (d.checked_out) {
         // A hijacked copy becomes the checked-out file as it is.
-        if (!io::set_writable(host, true, error)) failed(error);
+        if (!io::set_writable(host, true, error, &st)) failed(error);
         loaded.put(key, next);
         changed = true;
       } else {
@@ -307,10 +309,16 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     // changed by hand.
     if (exists && le && !snapshot && !le->checked_out) {
       uint64_t size = 0, sum = 0;
-      bool current = sum_of(host, size, sum) && size == d.content->size && sum == d.content->sum;
+      // The copy as the store wrote it needs no reading.
+      const bool as_loaded = le->size == st.st_size && le->mtime_ns == win::host::mtime_of(st);
+      if (as_loaded) {
+        size = static_cast<uint64_t>(le->size);
+        sum = le->hash;
+      }
+      bool current = (as_loaded || sum_of(host, size, sum)) && size == d.content->size && sum == d.content->sum;
       if (!current && !equals_a_version(e, size, sum) && !move_aside("the changed copy")) continue;
       if (current && d.checked_out) {
-        if (!io::set_writable(host, true, error)) failed(error);
+        if (!io::set_writable(host, true, error, &st)) failed(error);
         loaded.put(key, next);
         changed = true;
         continue;
@@ -336,7 +344,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
           failed(error);
           continue;
         }
-      } else if (!io::set_writable(host, true, error)) {
+      } else if (!io::set_writable(host, true, error, &st)) {
         failed(error);
         continue;
       }
@@ -351,11 +359,16 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     }
     bool in_place = false;
     if (exists && static_cast<uint64_t>(st.st_size) == content->size()) {
-      std::string now;
-      in_place = io::read_file(host, now, error) && now == *content;
+      // The file that the operation has just read as this content (a check-in's) is not read again.
+      if (just_read.host == host && just_read.id == win::host::id_of(st) && just_read.sum == d.content->sum) {
+        in_place = true;
+      } else {
+        std::string now;
+        in_place = io::read_file(host, now, error) && now == *content;
+      }
     }
     if (in_place) {
-      if (!io::set_writable(host, false, error)) {
+      if (!io::set_writable(host, false, error, &st)) {
         failed(error);
         continue;
       }
@@ -363,9 +376,16 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       failed(error);
       continue;
     }
-    if (!io::set_mtime(host, d.content->mtime, error)) failed(error);
     io::Stamp stamp;
-    io::stamp_of(host, stamp);
+    if (io::set_mtime(host, d.content->mtime, error)) {
+      // What the file now shows, without looking again.
+      stamp.exists = true;
+      stamp.size = static_cast<off_t>(content->size());
+      stamp.mtime_ns = d.content->mtime * 1000000000;
+    } else {
+      failed(error);
+      io::stamp_of(host, stamp);
+    }
     next.size = stamp.exists ? stamp.size : -1;
     next.mtime_ns = stamp.mtime_ns;
     next.hash = d.content->sum;
@@ -388,6 +408,11 @@ bool file_modified_since_load(const std::string& host, const LoadedEntry& le) {
   std::string content, error;
   if (!io::read_file(host, content, error)) return false;
   return io::fnv1a(content) != le.hash;
+}
+
+std::string Store::Impl::view_host_root(const ViewData& view) {
+  if (view.kind == ViewKind::Dynamic) return win::drive_folder(kDynamicViewDrive) + "/" + view.tag;
+  return win::to_host_path(view.root);
 }
 
 // ---- Selection ----
