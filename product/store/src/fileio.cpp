@@ -49,6 +49,9 @@ bool read_file_stamped(const std::string& host_path, std::string& content, std::
     }
     if (n == 0) break;
     content.append(buf, static_cast<size_t>(n));
+    // A short read of a regular file is its end.
+    if (static_cast<size_t>(n) < sizeof buf && S_ISREG(st.st_mode) && content.size() >= static_cast<size_t>(st.st_size))
+      break;
   }
   ::close(fd);
   id = win::host::id_of(st);

@@ -301,7 +301,15 @@ int Handle::open(const std::string& path, const State& st) {
   if (fd_ < 0) return -1;
   struct stat js;
   if (::fstat(fd_, &js) != 0) {
+    const int err = errno;
     close();
+    errno = err;
+    return -1;
+  }
+  if (js.st_dev != st.dev || js.st_ino != st.ino) {
+    // Replaced since it was read: the change must start again from what is there now.
+    close();
+    errno = ESTALE;
     return -1;
   }
   dev_ = js.st_dev;
@@ -322,17 +330,13 @@ Status append(const Files& f, State& st, Handle& h, std::string_view payload, bo
     st.torn = st.stale = false;
     st.file.reset();
   }
+  // The lock is held since `st` was read: the file and its length are the ones it gives.
   const int fd = h.open(f.journal, st);
   if (fd < 0) return io_error("cannot write", f.journal);
-  struct stat js;
-  if (::fstat(fd, &js) != 0) return io_error("cannot write", f.journal);
-  if (js.st_ino != st.ino || js.st_dev != st.dev) {
-    h.close();
-    return Status::failure(ErrorKind::Io, "the journal " + f.journal + " was replaced during a change");
-  }
-  if (static_cast<uint64_t>(js.st_size) != st.end) {
+  if (st.size != st.end) {
     // What a writer that died left half-written: never a commit, cut before the next one.
     if (::ftruncate(fd, static_cast<off_t>(st.end)) != 0) return io_error("cannot cut the torn end of", f.journal);
+    st.size = st.end;
     fault_point("journal.cut");
   }
   const std::string fr = frame(payload);
@@ -346,7 +350,10 @@ Status append(const Files& f, State& st, Handle& h, std::string_view payload, bo
   if (ok && durable) ok = ::fdatasync(fd) == 0;
   if (!ok) {
     Status s = io_error("cannot append to", f.journal);
-    if (::ftruncate(fd, static_cast<off_t>(st.end)) != 0) st.torn = true;
+    if (::ftruncate(fd, static_cast<off_t>(st.end)) != 0) {
+      st.size = st.end + fr.size();  // some of it may be there: cut by the next append
+      st.torn = true;
+    }
     return s;
   }
   st.end += fr.size();
