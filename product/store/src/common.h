@@ -43,7 +43,9 @@ Element new_element(VobData& vob, ElementKind kind, const std::string& user, int
 // Runs `body` with the catalog read; a change runs under the store's lock. A question takes no
 // lock: every snapshot is replaced whole by a rename and a journal only grows by whole frames,
 // so a reader sees each one before or after a change; and when the change counter shows that
-// nothing changed since a file was read, the file is not looked at.
+// nothing changed since a file was read, the file is not looked at. A change trusts the counter
+// the same way: every writer counts under the lock, so an even value that has not moved since
+// this process last looked means no other process changed anything.
 template <class F>
 auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
   std::lock_guard<std::mutex> guard(impl.mu);
@@ -57,6 +59,7 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
     ~Held() {
       if (!locked) return;
       impl.counter.end();
+      impl.changed_alone();
       impl.lock.unlock();
     }
   } held{impl};
@@ -66,8 +69,14 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
     std::string error;
     if (!impl.lock.lock(impl.dir + "/lock", error)) return fail(ErrorKind::Io, error);
     held.locked = true;
+    // Every writer counts its changes, or the others would trust what they read before it.
+    if (!impl.counter.open(impl.dir + "/changes")) {
+      held.locked = false;
+      impl.lock.unlock();
+      return fail(ErrorKind::Io, io::describe_errno("cannot open the store's change counter", impl.dir + "/changes", errno));
+    }
+    impl.seen = impl.counter_unchanged_under_lock();
     impl.counter.begin();
-    impl.seen = journal::Counter::kUnknown;
   } else {
     impl.seen = impl.counter.read();
   }

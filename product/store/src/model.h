@@ -244,6 +244,12 @@ struct Store::Impl {
   io::LockFile lock;
   journal::Counter counter;
   bool counter_tried = false;
+  io::Stamp counter_file;  // the counter's file as first seen by a change
+  // Under the lock: the counter when it is even and still the file this process mapped; else
+  // kUnknown, and every file is looked at.
+  uint64_t counter_unchanged_under_lock();
+  // After this process's change: what it checked or wrote is as current as the new count.
+  void changed_alone();
   uint64_t op = 0;                                // serial number of the running call
   uint64_t seen = journal::Counter::kUnknown;     // the counter at its start
   Cached<Catalog> catalog;

@@ -1,10 +1,14 @@
 // vandsetup, and several processes working on one store.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "store_fixture.h"
+#include "testsupport/winfiles.h"
 
 namespace vdstore_test {
 namespace {
@@ -91,6 +95,39 @@ TEST_F(StoreTest, FourWritersInThreeViewsAndAnUpdaterLoseNothing) {
     for (const char* folder : {"M:\\dev\\src\\dir", "M:\\dev2\\src\\dir", "C:\\snap\\other\\src\\dir"})
       EXPECT_EQ(read_win(folder + leaf), last) << folder << leaf;
   }
+}
+
+// A change trusts what it read while the change counter has not moved; the counter's file
+// replaced by hand is not the one the other processes count in, so everything is looked at.
+TEST_F(StoreTest, AChangeAfterTheCounterFileWasReplacedKeepsAnotherProcessesCommit) {
+  ASSERT_OK(store->add_files("src", {{"dir\\x0.c", "x0\n"}}));
+  const std::string counter = win::to_host_path(store->home()) + "/var/store/changes";
+  {
+    std::ifstream in(counter, std::ios::binary);
+    std::ofstream(counter + ".new", std::ios::binary) << in.rdbuf();
+  }
+  ASSERT_EQ(::rename((counter + ".new").c_str(), counter.c_str()), 0);
+  ASSERT_EQ(run_program("vandsetup", {"add", "src\\dir\\x1.c", "-content", "x1"}), 0);
+  ASSERT_OK(store->add_files("src", {{"dir\\x2.c", "x2\n"}}));
+  for (const char* name : {"x0", "x1", "x2"}) {
+    const std::string path = std::string("M:\\dev\\src\\dir\\") + name + ".c";
+    vdstore::Result<std::string> c = store->read_version(path, {"main", 1});
+    ASSERT_OK(c);
+    EXPECT_EQ(c->substr(0, 2), name);
+    EXPECT_EQ(run_program("vandsetup", {"describe", path}), 0) << path;
+  }
+}
+
+TEST_F(StoreTest, AWriterThatCannotCountItsChangeMakesNone) {
+  const std::string counter = win::to_host_path(store->home()) + "/var/store/changes";
+  ASSERT_EQ(::rename(counter.c_str(), (counter + ".kept").c_str()), 0);
+  ASSERT_EQ(::mkdir(counter.c_str(), 0755), 0);
+  EXPECT_EQ(run_program("vandsetup", {"add", "src\\dir\\x.c", "-content", "x"}), 1);
+  EXPECT_EQ(run_program("vandsetup", {"describe", "M:\\dev\\src\\dir\\a.c"}), 0) << "questions are answered";
+  EXPECT_FALSE(testsupport::windows_path_exists("M:\\dev\\src\\dir\\x.c"));
+  ASSERT_EQ(::rmdir(counter.c_str()), 0);
+  ASSERT_EQ(::rename((counter + ".kept").c_str(), counter.c_str()), 0);
+  EXPECT_FALSE(store->describe("M:\\dev\\src\\dir\\x.c")->element);
 }
 
 // Threads of one process and another process change the store at once, with journals small
