@@ -77,12 +77,21 @@ Status refresh(Cached<T>& c, const std::string& path, Parse parse, bool& missing
 
 Status Store::Impl::load_catalog() {
   if (fresh(catalog)) return {};
+  // Read before the file, so that a rewrite after it shows next time. A writer looks at the file
+  // itself: it must change exactly what is there.
+  const uint64_t moved = moves.read(journal::Moves::Catalog);
+  if (!changing && catalog.valid && seen != journal::Counter::kUnknown && moved != journal::Moves::kUnknown &&
+      moved == catalog_moved) {
+    checked(catalog);
+    return {};
+  }
   bool missing = false;
   Status s = refresh(catalog, catalog_path(), parse_catalog, missing);
   if (missing) {
     catalog.data = Catalog{};
     catalog.valid = false;
   }
+  catalog_moved = s && catalog.valid ? moved : journal::Moves::kUnknown;
   if (s) checked(catalog);
   return s;
 }
@@ -181,7 +190,9 @@ Status commit_file(const std::string& host, const std::string& text, Cached<T>& 
 }  // namespace
 
 Status Store::Impl::commit_catalog() {
-  return commit_file(catalog_path(), serialize_catalog(catalog.data), catalog, nullptr);
+  Status s = commit_file(catalog_path(), serialize_catalog(catalog.data), catalog, nullptr);
+  moves.moved(journal::Moves::Catalog);
+  return s;
 }
 
 Status Store::Impl::compact_vob(Journaled<VobData>& c) {

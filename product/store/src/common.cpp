@@ -154,6 +154,11 @@ void testing::files_changed(const Store& store) {
   Store::Impl& impl = *store.impl_;
   std::lock_guard<std::mutex> guard(impl.mu);
   impl.counter_tried = true;
+  // Every file is looked at again: the kept journals too, and the files of every kind.
+  for (auto& [uuid, c] : impl.vobs) c.st.file.reset();
+  for (auto& [uuid, c] : impl.loaded) c.st.file.reset();
+  impl.catalog_moved = journal::Moves::kUnknown;
+  if (impl.moves.open(impl.dir + "/changes")) impl.moves.moved_all();
   if (!impl.counter.open(impl.dir + "/changes")) return;
   impl.counter.begin();
   impl.counter.end();

@@ -52,6 +52,7 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
   if (!impl.counter_tried) {
     impl.counter_tried = true;
     impl.counter.open(impl.dir + "/changes");
+    impl.moves.open(impl.dir + "/changes");
   }
   struct Held {
     Store::Impl& impl;

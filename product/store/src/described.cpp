@@ -45,6 +45,7 @@ uint64_t Store::generation() {
   if (!impl.counter_tried) {
     impl.counter_tried = true;
     impl.counter.open(impl.dir + "/changes");
+    impl.moves.open(impl.dir + "/changes");
   }
   static_assert(kUnknownGeneration == journal::Counter::kUnknown);
   return impl.counter.read();

@@ -253,6 +253,8 @@ struct Store::Impl {
   uint64_t op = 0;                                // serial number of the running call
   uint64_t seen = journal::Counter::kUnknown;     // the counter at its start
   Cached<Catalog> catalog;
+  journal::Moves moves;  // beside the counter: which kinds of file were rewritten
+  uint64_t catalog_moved = journal::Moves::kUnknown;  // the catalog's word when it was last read
   std::map<std::string, Journaled<VobData>> vobs;  // by uuid
   std::map<std::string, Journaled<Loaded>> loaded;  // by view uuid
   // A cached file needs no look at the disk in this call.

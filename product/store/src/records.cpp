@@ -2,8 +2,11 @@
 //
 // On disk, below <product home>\var\store (host folder D):
 //   D/lock                       flock: exclusive while a change is made
-//   D/changes                    the change counter: 8 bytes, mapped by every process; odd while a
-//                                change is written, even after it (journal.cpp)
+//   D/changes                    the change area, 64 bytes mapped by every process (journal.cpp):
+//                                the change counter, odd while a change is written, even after it;
+//                                then a word per kind of file rewritten whole, moved by each
+//                                rewrite (the catalog's). The former layout, the counter alone,
+//                                is lengthened.
 //   D/catalog                    the repositories and views (records below)
 //   D/vobs/<uuid>/meta           one repository's snapshot: elements, branches, versions, check-outs
 //   D/vobs/<uuid>/journal        the commits made since that snapshot
@@ -387,7 +390,7 @@ class VobReader {
   std::vector<std::string> touched;
 
   std::string record(const std::vector<std::string>& f, int line) {
-    const std::string& k = f[0];
+    const std::string_view k = f[0];
     if (k == "vob" && f.size() == 8 && !frame_) {
       v_.tag = f[1];
       v_.uuid = f[2];
@@ -483,7 +486,7 @@ class VobReader {
       if (!valid_rel(f[1])) return "bad path";
       touched.push_back(f[1]);
     } else {
-      return "unknown record " + k + " (or a wrong number of fields)";
+      return "unknown record " + f[0] + " (or a wrong number of fields)";
     }
     return {};
   }
@@ -603,16 +606,16 @@ template <class F>
 Status parse_frame_lines(const std::string& where, std::string_view text, F&& each) {
   size_t pos = 0;
   int line_no = 0;
+  auto at = [&] { return where + " line " + std::to_string(line_no); };
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     ++line_no;
-    const std::string at = where + " line " + std::to_string(line_no);
-    if (nl == std::string::npos) return corrupt(at, "the last line is cut short");
+    if (nl == std::string::npos) return corrupt(at(), "the last line is cut short");
     std::vector<std::string> f = io::split_record(std::string_view(text.data() + pos, nl - pos));
     pos = nl + 1;
-    if (f.empty()) return corrupt(at, "empty line");
+    if (f.empty()) return corrupt(at(), "empty line");
     std::string why = each(f, line_no);
-    if (!why.empty()) return corrupt(at, why);
+    if (!why.empty()) return corrupt(at(), why);
   }
   return {};
 }

@@ -240,9 +240,9 @@ Result<PathInfo> Store::describe(const std::string& path) {
   Impl& impl = *impl_;
   return with_store(impl, false, [&]() -> Result<PathInfo> {
     PathInfo info;
-    info.path = win::full_windows_path(path);
     Result<Located> lr = impl.locate(path);
     if (!lr) {
+      info.path = win::full_windows_path(path);
       if (lr.kind() == ErrorKind::NotInView) return info;
       return lr.status();
     }

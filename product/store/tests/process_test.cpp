@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -208,6 +210,45 @@ TEST_F(StoreTest, AReaderKeepingTheJournalOpenSeesCommitsAroundAnotherProcesssCo
     vdstore::Result<std::string> c = store->read_version(kDevFile, {"main", version});
     ASSERT_OK(c);
     EXPECT_EQ(*c, content);
+  }
+}
+
+// A change area of the former layout (the counter alone, 8 bytes) is lengthened without losing
+// its count; catalog rewrites by another process are seen at this process's next question, as
+// is a commit that leaves the catalog alone.
+TEST(ChangeArea, AFileOfTheFormerSizeIsLengthenedAndCatalogRewritesAreSeenByEveryProcess) {
+  vdstore::Result<vdstore::Installation> inst = vdstore::Installation::create();
+  ASSERT_OK(inst);
+  const std::string changes = win::to_host_path(inst->home()) + "/var/store/changes";
+  const uint64_t former = 1000;
+  std::string word(sizeof former, '\0');
+  std::memcpy(word.data(), &former, sizeof former);
+  testsupport::write_host_file(changes, word);
+  vdstore::Result<vdstore::Store> store = vdstore::Store::open(inst->home());
+  ASSERT_OK(store);
+  ASSERT_OK(store->make_vob("src"));
+  ASSERT_OK(store->make_view("dev"));
+  EXPECT_GT(store->generation(), former) << "the count goes on from where it was";
+  EXPECT_EQ(std::filesystem::file_size(changes), 64u);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::function<bool(vdstore::Store&)> seen;
+  };
+  const Case cases[] = {
+      {{"mkview", "-dynamic", "other"}, [](vdstore::Store& s) { return s.find_view("other").ok(); }},
+      {{"mkvob", "\\second"}, [](vdstore::Store& s) { return s.find_vob("second").ok(); }},
+      {{"add", "second\\a.c", "-content", "x"},
+       [](vdstore::Store& s) {
+         vdstore::Result<vdstore::PathInfo> i = s.describe("M:\\other\\second\\a.c");
+         return i.ok() && i->element;
+       }},
+      {{"mkview", "-snapshot", "snap", "C:\\snap"}, [](vdstore::Store& s) { return s.find_view("snap").ok(); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.seen(*store)) << c.args[0] << " " << c.args[1] << " before";
+    ASSERT_EQ(run_program("vandsetup", c.args), 0) << c.args[0];
+    EXPECT_TRUE(c.seen(*store)) << c.args[0] << " " << c.args[1] << " after";
   }
 }
 
