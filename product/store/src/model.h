@@ -303,7 +303,9 @@ struct Store::Impl {
   // ---- views ----
   const ViewData* view_by_tag(const std::string& tag) const;
   bool view_sees(const ViewData& view, const std::string& vob_tag) const;
-  Result<Located> locate(const std::string& path);
+  // `host`, `entry`: what the caller found of `path` on the host, when it is a full path.
+  Result<Located> locate(const std::string& path, const std::string* host = nullptr,
+                         const struct stat* entry = nullptr);
   Status refresh_view(const ViewData& view, const std::vector<std::string>& scope, UpdateReport* report,
                       RefreshMode mode = RefreshMode::Change);
   // After a change to `vob`: every dynamic view that sees it, and `acting` (a snapshot view) for

@@ -236,11 +236,13 @@ Result<ViewInfo> Store::find_view(const std::string& tag) {
 // ---- Questions ----
 
 
-Result<PathInfo> Store::describe(const std::string& path) {
+Result<PathInfo> Store::describe(const std::string& path) { return describe(path, {}, nullptr); }
+
+Result<PathInfo> Store::describe(const std::string& path, const std::string& host, const struct stat* entry) {
   Impl& impl = *impl_;
   return with_store(impl, false, [&]() -> Result<PathInfo> {
     PathInfo info;
-    Result<Located> lr = impl.locate(path);
+    Result<Located> lr = host.empty() ? impl.locate(path) : impl.locate(path, &host, entry);
     if (!lr) {
       info.path = win::full_windows_path(path);
       if (lr.kind() == ErrorKind::NotInView) return info;

@@ -448,7 +448,7 @@ bool Store::Impl::view_sees(const ViewData& view, const std::string& vob_tag) co
   return std::any_of(view.vobs.begin(), view.vobs.end(), [&](const std::string& t) { return win::iequals(t, vob_tag); });
 }
 
-Result<Located> Store::Impl::locate(const std::string& path) {
+Result<Located> Store::Impl::locate(const std::string& path, const std::string* host, const struct stat* entry) {
   Located l;
   l.full = win::full_windows_path(path);
   if (l.full.empty()) return fail(ErrorKind::Invalid, "\"" + path + "\" is not a valid path");
@@ -483,7 +483,13 @@ Result<Located> Store::Impl::locate(const std::string& path) {
     }
     if (!l.view) return fail(ErrorKind::NotInView, l.full + " is in no view");
   }
-  l.looked = win::to_host_path(l.full, l.host, l.entry);
+  if (host && l.full == path) {
+    l.host = *host;
+    l.looked = entry != nullptr;
+    if (entry) l.entry = *entry;
+  } else {
+    l.looked = win::to_host_path(l.full, l.host, l.entry);
+  }
   if (comps.empty()) {
     l.view_root = true;
     return l;

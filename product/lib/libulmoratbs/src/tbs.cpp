@@ -148,13 +148,16 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   const bool same_file = memo.valid && memo.has_fstat && memo.path == path && memo.root == root;
   memo.valid = false;
   std::string host;
-  bool kept = false;
+  struct stat entry;
+  bool looked = false, kept = false;
   if (keepable) {
-    struct stat entry;
-    kept = win::to_host_path(path, host, entry) ? identity_from(entry, id) : identity_of(host, id);
+    looked = win::to_host_path(path, host, entry);
+    kept = looked ? identity_from(entry, id) : identity_of(host, id);
   }
   const bool fstat_holds = kept && same_file && memo.host == host && memo.id == id;
-  vdstore::Result<vdstore::PathInfo> info = s->describe(path);
+  // The store takes the resolution just made instead of making its own.
+  vdstore::Result<vdstore::PathInfo> info =
+      host.empty() ? s->describe(path) : s->describe(path, host, looked ? &entry : nullptr);
   if (!info) return info.status();
   Described d;
   d.info = std::move(*info);

@@ -19,6 +19,8 @@
 
 #include "vdstore/result.h"
 
+struct stat;
+
 namespace vdstore {
 
 inline constexpr const char* kMainBranch = "main";
@@ -244,6 +246,9 @@ class Store {
 
   // ---- Questions about a path. ----
   Result<PathInfo> describe(const std::string& path);
+  // The same for a full path that the caller has just resolved on the host: `host` is where it
+  // lies and `entry` its lstat, taken then (nullptr: the store looks itself).
+  Result<PathInfo> describe(const std::string& path, const std::string& host, const struct stat* entry);
   Result<History> history(const std::string& path);
   Result<std::string> read_version(const std::string& path, const VersionId& version);
   Result<std::vector<CheckoutInfo>> checkouts(const std::string& path);  // in every view
