@@ -192,6 +192,8 @@ Status commit_file(const std::string& host, const std::string& text, Cached<T>& 
 Status Store::Impl::commit_catalog() {
   Status s = commit_file(catalog_path(), serialize_catalog(catalog.data), catalog, nullptr);
   moves.moved(journal::Moves::Catalog);
+  // Under the lock the word moved by this rewrite alone: the cache holds what it names.
+  catalog_moved = s && catalog.valid ? moves.read(journal::Moves::Catalog) : journal::Moves::kUnknown;
   return s;
 }
 
