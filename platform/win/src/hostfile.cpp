@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -136,6 +137,51 @@ FileLock::FileLock(const std::string& path, Mode mode, bool wait) {
 
 FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+}
+
+// ---- ChangeCounter ----
+
+ChangeCounter::~ChangeCounter() {
+  if (word_) ::munmap(word_, sizeof(uint64_t));
+}
+
+bool ChangeCounter::open(const std::string& path) {
+  if (word_) return true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) || ::ftruncate(fd, sizeof(uint64_t)) == 0);
+  void* p = ok ? ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  ::close(fd);
+  if (p == MAP_FAILED) return false;
+  word_ = static_cast<uint64_t*>(p);
+  return true;
+}
+
+uint64_t ChangeCounter::read() const {
+  if (!word_) return kUnknown;
+  uint64_t v = __atomic_load_n(word_, __ATOMIC_SEQ_CST);
+  return (v & 1) ? kUnknown : v;
+}
+
+void ChangeCounter::begin() {
+  if (!word_) return;
+  uint64_t v = __atomic_load_n(word_, __ATOMIC_SEQ_CST);
+  if (!(v & 1)) __atomic_store_n(word_, v + 1, __ATOMIC_SEQ_CST);
+}
+
+void ChangeCounter::end() {
+  if (!word_) return;
+  uint64_t v = __atomic_load_n(word_, __ATOMIC_SEQ_CST);
+  __atomic_store_n(word_, (v | 1) + 1, __ATOMIC_SEQ_CST);
+}
+
+void ChangeCounter::bump() {
+  if (!word_) return;
+  uint64_t v = __atomic_load_n(word_, __ATOMIC_SEQ_CST);
+  while (!__atomic_compare_exchange_n(word_, &v, (v | 1) + 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+  }
 }
 
 }  // namespace win::host

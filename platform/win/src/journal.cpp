@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "machine_internal.h"
 #include "win/hostfile.h"
 #include "win/machine.h"
 
@@ -23,7 +24,7 @@ Journal& journal() {
   return j;
 }
 
-std::string faults_file() { return machine_root() + "/faults"; }
+std::string faults_file(const std::string& root) { return root + "/faults"; }
 
 std::vector<std::string> read_fault_names(const std::string& path) {
   std::vector<std::string> names;
@@ -65,7 +66,8 @@ thread_local uint64_t looked_in = 0;  // the scope whose start looked at the fil
 
 struct FaultNames {
   std::mutex mutex;
-  std::string path;
+  std::string root;
+  uint64_t changes = host::ChangeCounter::kUnknown;  // the machine's, when it was last looked at
   host::FileId stamp;
   bool known = false;
   std::vector<std::string> names;
@@ -94,31 +96,37 @@ CallScope::~CallScope() {
 uint64_t CallScope::current() { return scope_serial; }
 
 bool fault_active(std::string_view call_name) {
-  // A test may switch a fault on from another process while this one runs: the file is looked at
-  // on every exported call, and read again only when it changed.
+  // A test may switch a fault on from another process while this one runs: it is looked for at
+  // every exported call, in the machine's change counter, and the file is read again only when
+  // it changed.
   FaultNames& f = fault_names();
   const uint64_t scope = CallScope::current();
   if (scope != 0 && looked_in == scope) {
     std::lock_guard<std::mutex> guard(f.mutex);
     if (f.known) return named(f.names, call_name);
   }
-  const std::string now_path = faults_file();
-  const host::FileId now = host::id_of(now_path);
+  const uint64_t changes = machine_changes();
+  const std::string& root = machine_root();
   std::lock_guard<std::mutex> guard(f.mutex);
   looked_in = scope;
-  if (!f.known || now_path != f.path || !(now == f.stamp)) {
-    f.names = now.exists ? read_fault_names(now_path) : std::vector<std::string>();
-    f.path = now_path;
+  if (f.known && changes != host::ChangeCounter::kUnknown && changes == f.changes && root == f.root)
+    return named(f.names, call_name);
+  const std::string path = faults_file(root);
+  const host::FileId now = host::id_of(path);
+  if (!f.known || root != f.root || !(now == f.stamp)) {
+    f.names = now.exists ? read_fault_names(path) : std::vector<std::string>();
+    f.root = root;
     f.stamp = now;
     f.known = true;
   }
+  f.changes = changes;
   return named(f.names, call_name);
 }
 
 void set_fault(std::string_view call_name, bool on) {
   if (call_name.empty() || call_name.find_first_of("\r\n") != std::string_view::npos)
     throw std::invalid_argument("a fault name is one non-empty line");
-  std::string path = faults_file();
+  const std::string path = faults_file(machine_root());
   host::FileLock lock(path + ".lock", host::FileLock::Exclusive);
   if (!lock.locked()) throw std::system_error(lock.error(), std::generic_category(), "cannot lock " + path);
   std::vector<std::string> names = read_fault_names(path);
@@ -130,6 +138,7 @@ void set_fault(std::string_view call_name, bool on) {
   for (const auto& n : kept) text += n + "\n";
   if (int err = host::write_atomic(path, text))
     throw std::system_error(err, std::generic_category(), "cannot write " + path);
+  note_machine_change();
   // This process sees its own switch at once, even inside a running call.
   FaultNames& f = fault_names();
   std::lock_guard<std::mutex> guard(f.mutex);

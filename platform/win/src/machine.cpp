@@ -6,9 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
+#include "machine_internal.h"
+#include "win/hostfile.h"
 #include "win/machine.h"
 
 namespace win {
@@ -20,15 +25,19 @@ std::string default_machine_root() {
   return base + "/.vandrel-machine";
 }
 
-std::string machine_root() {
+const std::string& machine_root() {
   thread_local uint64_t read_in = 0;
   thread_local std::string root;
   const uint64_t scope = CallScope::current();
   if (scope != 0 && read_in == scope) return root;
-  const char* value = std::getenv(kMachineRootVariable);
-  root = (value && *value) ? value : default_machine_root();
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
   read_in = scope;
+  const char* value = std::getenv(kMachineRootVariable);
+  std::string_view now = (value && *value) ? std::string_view(value) : std::string_view();
+  while (now.size() > 1 && now.back() == '/') now.remove_suffix(1);
+  if (now.empty() || now != root) {
+    root = now.empty() ? default_machine_root() : std::string(now);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+  }
   // The layout is made once per root and process; a second look costs one stat.
   static thread_local std::string made;
   if (made != root) {
@@ -63,6 +72,38 @@ std::string drive_folder(char letter) {
 }
 
 std::string registry_folder() { return machine_root() + "/registry"; }
+
+namespace {
+
+// One mapping per machine root, kept for the process's life: other threads may hold it.
+host::ChangeCounter* machine_counter() {
+  thread_local std::string seen_root;
+  thread_local uint64_t seen_in = 0;
+  thread_local host::ChangeCounter* seen = nullptr;
+  const uint64_t scope = CallScope::current();
+  if (seen && scope != 0 && seen_in == scope) return seen;
+  const std::string& root = machine_root();
+  seen_in = scope;
+  if (seen && root == seen_root) return seen;
+  static std::mutex mutex;
+  static auto* counters = new std::map<std::string, std::unique_ptr<host::ChangeCounter>>;
+  std::lock_guard<std::mutex> guard(mutex);
+  auto& counter = (*counters)[root];
+  if (!counter) {
+    counter = std::make_unique<host::ChangeCounter>();
+    // Only whole bumps move it: an odd value is damage, mended here.
+    if (counter->open(root + "/changes") && counter->read() == host::ChangeCounter::kUnknown) counter->bump();
+  }
+  seen_root = root;
+  seen = counter.get();
+  return seen;
+}
+
+}  // namespace
+
+uint64_t machine_changes() { return machine_counter()->read(); }
+
+void note_machine_change() { machine_counter()->bump(); }
 
 // ---- UTF-8 helpers ----
 namespace {

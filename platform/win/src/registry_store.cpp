@@ -27,6 +27,7 @@
 // identity never repeats even when the file system hands out a freed inode again within one tick
 // of its clock. A file that does not parse makes the hive unusable (ERROR_BADDB) and is never written.
 #include "registry_store.h"
+#include "machine_internal.h"
 
 #include "win/hostfile.h"
 
@@ -525,6 +526,7 @@ LONG HiveOperation::commit(bool changed) {
     return true;
   };
   if (int err = host::write_atomic(file_, text, how)) return write_error(err);
+  note_machine_change();
   s.id = id_of(st);
   committed_ = true;
   return ERROR_SUCCESS;

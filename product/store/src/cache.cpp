@@ -35,16 +35,16 @@ uint64_t Store::Impl::counter_unchanged_under_lock() {
   const bool there = io::stamp_of(dir + "/changes", file);
   if (!counter_file.exists) counter_file = file;
   // A counter file replaced by hand is not the one the other processes count in.
-  if (now == journal::Counter::kUnknown || !there || file.dev != counter_file.dev || file.ino != counter_file.ino)
-    return journal::Counter::kUnknown;
+  if (now == win::host::ChangeCounter::kUnknown || !there || file.dev != counter_file.dev || file.ino != counter_file.ino)
+    return win::host::ChangeCounter::kUnknown;
   return now;
 }
 
 void Store::Impl::changed_alone() {
   const uint64_t after = counter.read();
-  if (after == journal::Counter::kUnknown) return;
+  if (after == win::host::ChangeCounter::kUnknown) return;
   auto promote = [&](CheckedAt& c) {
-    if (c.valid && (c.op == op || (seen != journal::Counter::kUnknown && c.counter == seen))) c.counter = after;
+    if (c.valid && (c.op == op || (seen != win::host::ChangeCounter::kUnknown && c.counter == seen))) c.counter = after;
   };
   promote(catalog);
   for (auto& [_, c] : vobs) promote(c);

@@ -47,7 +47,7 @@ uint64_t Store::generation() {
     impl.counter.open(impl.dir + "/changes");
     impl.moves.open(impl.dir + "/changes");
   }
-  static_assert(kUnknownGeneration == journal::Counter::kUnknown);
+  static_assert(kUnknownGeneration == win::host::ChangeCounter::kUnknown);
   return impl.counter.read();
 }
 

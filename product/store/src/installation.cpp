@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "fileio.h"
+#include "win/hostfile.h"
 #include "win/machine.h"
 #include "win/winreg.h"
 
@@ -145,20 +146,25 @@ std::string read_product_home() {
 }  // namespace
 
 std::string installed_product_home() {
-  // Asked on every status question: read again only when the machine's hive file changed (it is
-  // replaced whole at every write).
+  // Asked on every status question: the machine's change counter tells whether the registry was
+  // written since the last look; when it cannot, the hive file's identity does (it is replaced
+  // whole at every write).
   static std::mutex mu;
   static std::string root, home;
   static io::Stamp stamp;
+  static uint64_t changes = win::host::ChangeCounter::kUnknown;
   static bool valid = false;
-  std::lock_guard<std::mutex> lock(mu);
+  const uint64_t now_changes = win::machine_changes();
   const std::string now_root = win::machine_root();
+  std::lock_guard<std::mutex> lock(mu);
+  if (valid && now_changes != win::host::ChangeCounter::kUnknown && now_changes == changes && now_root == root)
+    return home;
   io::Stamp now;
   const bool seen = io::stamp_of(win::registry_folder() + "/hklm.hive", now);
-  if (valid && seen && now == stamp && now_root == root) return home;
-  home = read_product_home();
+  if (!(valid && seen && now == stamp && now_root == root)) home = read_product_home();
   root = now_root;
   stamp = now;
+  changes = now_changes;
   valid = seen;
   return home;
 }

@@ -1,5 +1,5 @@
 // Snapshots and their journals on disk: reading what is new, appending a frame, compaction, and
-// the change counter. The layout of the files is described in records.cpp.
+// the words beside the change counter. The layout of the files is described in records.cpp.
 #include "journal.h"
 
 #include <fcntl.h>
@@ -398,45 +398,6 @@ uint64_t limit(const State& st) {
   return l == 0 ? 0 : std::max<uint64_t>(l, st.snapshot_size);
 }
 uint64_t set_limit(uint64_t bytes) { return g_limit.exchange(bytes); }
-
-// ---- The change counter ----
-
-Counter::~Counter() {
-  if (word_) ::munmap(word_, sizeof(uint64_t));
-}
-
-bool Counter::open(const std::string& host_path) {
-  if (word_) return true;
-  int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) ||
-                                       ::ftruncate(fd, sizeof(uint64_t)) == 0);
-  void* p = ok ? ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-  ::close(fd);
-  if (p == MAP_FAILED) return false;
-  word_ = static_cast<uint64_t*>(p);
-  return true;
-}
-
-uint64_t Counter::read() const {
-  if (!word_) return kUnknown;
-  uint64_t v = __atomic_load_n(word_, __ATOMIC_SEQ_CST);
-  return (v & 1) ? kUnknown : v;
-}
-
-// Only a writer holding the store's lock changes the word.
-void Counter::begin() {
-  if (!word_) return;
-  uint64_t v = __atomic_load_n(word_, __ATOMIC_SEQ_CST);
-  if (!(v & 1)) __atomic_store_n(word_, v + 1, __ATOMIC_SEQ_CST);
-}
-
-void Counter::end() {
-  if (!word_) return;
-  uint64_t v = __atomic_load_n(word_, __ATOMIC_SEQ_CST);
-  __atomic_store_n(word_, (v | 1) + 1, __ATOMIC_SEQ_CST);
-}
 
 // ---- The words of each kind of file ----
 

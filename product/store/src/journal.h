@@ -1,5 +1,5 @@
 // A record file kept as a snapshot plus an append-only journal of framed, checksummed records,
-// and the store's change counter. The record texts themselves are in records.cpp. Internal.
+// and the words beside the change counter. The record texts themselves are in records.cpp. Internal.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +11,7 @@
 
 #include "fileio.h"
 #include "vdstore/result.h"
+#include "win/hostfile.h"
 
 namespace vdstore::journal {
 
@@ -120,24 +121,8 @@ Status compact(const Files& f, State& st, const std::string& text, bool durable)
 uint64_t limit(const State& st);
 uint64_t set_limit(uint64_t bytes);
 
-// A mapped word that every change makes odd while it writes and even after: a process that read
-// the same even value before knows that nothing changed, without a system call.
-class Counter {
- public:
-  static constexpr uint64_t kUnknown = ~uint64_t(0);
-  Counter() = default;
-  Counter(const Counter&) = delete;
-  Counter& operator=(const Counter&) = delete;
-  ~Counter();
-  // Maps the file (made when missing); false: every question checks the files.
-  bool open(const std::string& host_path);
-  uint64_t read() const;  // kUnknown while a change is written (or died writing)
-  void begin();
-  void end();
-
- private:
-  uint64_t* word_ = nullptr;
-};
+// The store's change counter is the platform's (see ChangeCounter).
+using Counter = win::host::ChangeCounter;
 
 // Words after the change counter in the same file, one for each kind of store file that is
 // rewritten whole by a rename: a change that rewrites one moves its word, so a reader that finds

@@ -14,6 +14,7 @@
 #include "fileio.h"
 #include "journal.h"
 #include "vdstore/store.h"
+#include "win/hostfile.h"
 #include "win/machine.h"
 
 namespace vdstore {
@@ -199,7 +200,7 @@ struct Loaded {
 struct CheckedAt {
   bool valid = false;
   uint64_t op = 0;
-  uint64_t counter = journal::Counter::kUnknown;
+  uint64_t counter = win::host::ChangeCounter::kUnknown;
 };
 template <class T>
 struct Cached : CheckedAt {
@@ -242,7 +243,7 @@ struct Store::Impl {
   std::string dir;  // host folder of the store
   std::mutex mu;
   io::LockFile lock;
-  journal::Counter counter;
+  win::host::ChangeCounter counter;
   bool counter_tried = false;
   io::Stamp counter_file;  // the counter's file as first seen by a change
   // Under the lock: the counter when it is even and still the file this process mapped; else
@@ -251,7 +252,7 @@ struct Store::Impl {
   // After this process's change: what it checked or wrote is as current as the new count.
   void changed_alone();
   uint64_t op = 0;                                // serial number of the running call
-  uint64_t seen = journal::Counter::kUnknown;     // the counter at its start
+  uint64_t seen = win::host::ChangeCounter::kUnknown;     // the counter at its start
   Cached<Catalog> catalog;
   journal::Moves moves;  // beside the counter: which kinds of file were rewritten
   uint64_t catalog_moved = journal::Moves::kUnknown;  // the catalog's word when it was last read
@@ -260,7 +261,7 @@ struct Store::Impl {
   // A cached file needs no look at the disk in this call.
   template <class C>
   bool fresh(const C& c) const {
-    return c.valid && (c.op == op || (seen != journal::Counter::kUnknown && c.counter == seen));
+    return c.valid && (c.op == op || (seen != win::host::ChangeCounter::kUnknown && c.counter == seen));
   }
   template <class C>
   void checked(C& c) const {

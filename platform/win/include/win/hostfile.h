@@ -69,4 +69,27 @@ class FileLock {
   int error_ = 0;
 };
 
+// A word in a mapped file that writers move at each change: a process that read the same value
+// before knows that nothing changed, without a system call. The file is made when missing and
+// lengthened when short; one that cannot be mapped leaves every question to look at the files.
+class ChangeCounter {
+ public:
+  static constexpr uint64_t kUnknown = ~uint64_t(0);
+  ChangeCounter() = default;
+  ChangeCounter(const ChangeCounter&) = delete;
+  ChangeCounter& operator=(const ChangeCounter&) = delete;
+  ~ChangeCounter();
+  bool open(const std::string& path);
+  // kUnknown when not mapped, and while a change is written (odd: begun and not ended).
+  uint64_t read() const;
+  // For writers that hold a lock of their own across the change: odd while they write.
+  void begin();
+  void end();
+  // One change done, for writers that share no lock (it also ends a change that died).
+  void bump();
+
+ private:
+  uint64_t* word_ = nullptr;
+};
+
 }  // namespace win::host

@@ -19,8 +19,9 @@ namespace win {
 inline constexpr const char* kMachineRootVariable = "VD_MACHINE_ROOT";
 
 // Host path of the machine root: the variable above, else the per-user default
-// ($HOME/.vandrel-machine). The folder and its layout are created on first use.
-std::string machine_root();
+// ($HOME/.vandrel-machine). The folder and its layout are created on first use. The text is
+// this thread's and holds until its next call here.
+const std::string& machine_root();
 // The per-user default root, whether or not it is in use.
 std::string default_machine_root();
 // Why the machine root cannot be used (it names something that is not a folder, or it cannot be
@@ -30,6 +31,10 @@ std::string machine_root_problem();
 std::string drive_folder(char letter);
 // Host folder of the registry hive files.
 std::string registry_folder();
+// A number that moves, in every process of the machine root, at each change of the registry or
+// of the fault switch made through these calls (a hand edit of their files does not move it);
+// ~0 when it cannot be had. Equal values: nothing changed in between.
+uint64_t machine_changes();
 
 // ---- Case folding: the one comparison without regard to case of the whole system. ----
 // Folds UTF-8 text to upper case (ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic), whatever
