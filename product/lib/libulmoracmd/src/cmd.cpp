@@ -46,12 +46,8 @@ vdstore::Result<Listing> list_path(const std::string& path, const std::string& s
     return vdstore::Status::failure(vdstore::ErrorKind::NotInView, "\"" + path + "\" is not in a view");
   if (d->row->ls_kind == kFails)
     return vdstore::Status::failure(vdstore::ErrorKind::NotElement, "cannot access \"" + path + "\": it does not exist");
-  Listing l;
-  l.kind = d->row->ls_kind;
-  l.flags = d->row->ls_flags | (d->directory ? ls_flag::kDirectory : 0);
-  l.line = listing_line(*d, shown);
-  l.path = std::move(*d);
-  return l;
+  return Listing{*d, d->row->ls_kind, d->row->ls_flags | (d->directory ? ls_flag::kDirectory : 0),
+                 listing_line(*d, shown)};
 }
 
 }  // namespace ulmoracmd

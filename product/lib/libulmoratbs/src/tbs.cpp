@@ -24,7 +24,7 @@ namespace ulmoratbs {
 namespace {
 
 // The product home, asked once per exported call.
-std::string product_home() {
+const std::string& product_home() {
   thread_local uint64_t asked_in = 0;
   thread_local std::string home;
   const uint64_t scope = win::CallScope::current();
@@ -70,7 +70,7 @@ struct Memo {
   std::string home, root, path, host;
   uint64_t generation = 0;
   Identity id;
-  Described d;
+  std::optional<Described> d;
   bool elsewhere = false;  // whether other views' check-outs were looked up
   bool other = false;      // and found
   uint64_t checked_in = 0;  // the exported call that last found it still true
@@ -90,11 +90,11 @@ vdstore::Result<vdstore::Store> store() {
   static std::mutex mu;
   static std::optional<vdstore::Store> cached;
   static std::string cached_home;
-  const std::string home = product_home();
+  const std::string& home = product_home();
   if (home.empty())
     return vdstore::Status::failure(vdstore::ErrorKind::NotFound, "the product is not installed");
   std::lock_guard lock(mu);
-  if (cached && win::iequals(cached_home, home)) return *cached;
+  if (cached && (cached_home == home || win::iequals(cached_home, home))) return *cached;
   vdstore::Result<vdstore::Store> s = vdstore::Store::open(home);
   if (!s) return s;
   cached = *s;
@@ -128,19 +128,19 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   if (!s) return s.status();
   // Taken before the store and the disk are read: a change made meanwhile misses next time.
   const uint64_t generation = s->generation();
-  const std::string root = win::machine_root();
+  const std::string& root = win::machine_root();
   const bool keepable = generation != vdstore::Store::kUnknownGeneration && absolute(path);
   Identity id;
   if (keepable && memo.valid && memo.generation == generation && memo.path == path && memo.root == root &&
       memo.home == s->home() && identity_of(memo.host, id) && id == memo.id) {
     if (elsewhere && !memo.elsewhere) {
-      vdstore::Result<bool> other = checked_out_elsewhere(*s, memo.d.info);
+      vdstore::Result<bool> other = checked_out_elsewhere(*s, memo.d->info);
       if (!other) return other.status();
       memo.other = *other;
       memo.elsewhere = true;
     }
     memo.checked_in = win::CallScope::current();
-    Described d = memo.d;
+    Described d = *memo.d;
     classify(d, elsewhere && memo.other);
     return d;
   }
@@ -159,8 +159,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   vdstore::Result<vdstore::PathInfo> info =
       host.empty() ? s->describe(path) : s->describe(path, host, looked ? &entry : nullptr);
   if (!info) return info.status();
-  Described d;
-  d.info = std::move(*info);
+  Described d(std::make_shared<const vdstore::PathInfo>(std::move(*info)));
   bool other = false;
   if (elsewhere) {
     vdstore::Result<bool> o = checked_out_elsewhere(*s, d.info);
@@ -183,7 +182,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
     memo.host = host;
     memo.generation = generation;
     memo.id = id;
-    memo.d = d;
+    memo.d.emplace(d);
     memo.elsewhere = elsewhere;
     memo.other = other;
     memo.checked_in = win::CallScope::current();
@@ -294,7 +293,7 @@ int tbs_get_fstat_db(const char* path, int /*flags*/, tbs_fstat_t* fstat, uint32
   // The file that this exported call has just described: its identity was looked at then.
   const uint64_t scope = win::CallScope::current();
   const bool described = scope != 0 && memo.valid && memo.checked_in == scope &&
-                         (memo.d.info.path == path || memo.path == path);
+                         (memo.d->info.path == path || memo.path == path);
   if (described && memo.has_fstat) {
     *fstat = memo.fstat;
     if (type) *type = memo.fstat.type;

@@ -2,6 +2,7 @@
 // reported through the message facility, and the fault switch.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,13 +23,25 @@ vdstore::Result<vdstore::Store> store();
 bool uuid_from_text(std::string_view text, tbs_uuid_t* out);
 std::string uuid_text(const tbs_uuid_t& uuid);
 
-// A path as the store sees it, and its row of the state table.
+// A path as the store sees it, and its row of the state table. Copies share the store's
+// description: a status asks for the same path several times in a row.
 struct Described {
-  vdstore::PathInfo info;
+ private:
+  std::shared_ptr<const vdstore::PathInfo> shared_;
+
+ public:
+  const vdstore::PathInfo& info;
   ulmora::PathState state = ulmora::PathState::OutsideView;
   const ulmora::StateRow* row = nullptr;
   int column = 0;          // of the two-column entries
   bool directory = false;  // a folder (elements by their kind, the rest as on disk)
+
+  explicit Described(std::shared_ptr<const vdstore::PathInfo> described)
+      : shared_(std::move(described)), info(*shared_) {}
+  Described(const Described& other)
+      : shared_(other.shared_), info(*shared_), state(other.state), row(other.row), column(other.column),
+        directory(other.directory) {}
+  Described& operator=(const Described&) = delete;
 };
 // With `elsewhere`, check-outs of other views are looked up (an extra read of the store).
 vdstore::Result<Described> describe(const std::string& path, bool elsewhere);
