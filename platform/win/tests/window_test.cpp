@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -199,6 +201,40 @@ TEST(FaultSwitch, ChangesByAnotherProcessAreSeenAtOnce) {
   }
   ASSERT_EQ(run_second_process({"set-fault", "FaultB", "0"}).exit_code, 0);
   EXPECT_FALSE(win::fault_active("FaultB"));
+}
+
+// The machine's change counter, damaged before a process first maps it: it is mended then, and
+// another process's switch is still seen at the next call.
+TEST(FaultSwitch, ADamagedChangeCounterIsMended) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {{"empty", ""},
+                        {"cut short", std::string("\x02\x00\x00", 3)},
+                        {"left odd by a writer that died", std::string("\x05\0\0\0\0\0\0\0", 8)},
+                        {"all ones", std::string(8, '\xff')},
+                        {"longer than a word", "twelve bytes"}};
+  const char* before = std::getenv(win::kMachineRootVariable);
+  ASSERT_NE(before, nullptr);
+  const std::string restore = before;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = testsupport::machine_root().scratch("damaged-counter-" + std::to_string(++n));
+    {
+      std::ofstream out(root + "/changes", std::ios::binary);
+      out << c.bytes;
+    }
+    setenv(win::kMachineRootVariable, root.c_str(), 1);
+    const uint64_t first = win::machine_changes();
+    EXPECT_NE(first, ~uint64_t(0)) << "not mended";
+    EXPECT_FALSE(win::fault_active("Damaged"));
+    EXPECT_EQ(run_second_process({"set-fault", "Damaged", "1"}).exit_code, 0);
+    EXPECT_NE(win::machine_changes(), first);
+    EXPECT_TRUE(win::fault_active("Damaged"));
+    setenv(win::kMachineRootVariable, restore.c_str(), 1);
+  }
 }
 
 // ---- Global memory ----

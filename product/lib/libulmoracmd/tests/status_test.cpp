@@ -131,6 +131,32 @@ TEST_F(PathsTest, AFaultSwitchedOnBetweenTwoQuestionsFailsTheSecond) {
   EXPECT_TRUE(status_of(a).ok);
 }
 
+// Another process moves the installation (ProductHome) and switches faults between two
+// questions of this one: the next exported call sees each change.
+TEST_F(PathsTest, MachineChangesByAnotherProcessAreSeenAtTheNextCall) {
+  const std::string a = "M:\\dev\\src\\dir\\a.c";
+  const auto log_dir = [] {
+    char buffer[512];
+    return tbs_product_log_dir("x", buffer, sizeof buffer) == 0 ? std::string(buffer) : std::string("<failed>");
+  };
+  ASSERT_TRUE(status_of(a).ok);
+  ASSERT_EQ(run({"install", "-home", "C:\\Elsewhere"}), 0);
+  EXPECT_FALSE(status_of(a).ok) << "the new installation has no view dev";
+  EXPECT_EQ(log_dir(), "C:\\Elsewhere\\var\\log\\x");
+  ASSERT_EQ(run({"install"}), 0);
+  EXPECT_TRUE(status_of(a).ok) << "back at the first installation";
+  EXPECT_EQ(log_dir(), "C:\\Ulmora\\Vandrel\\var\\log\\x");
+
+  const std::string helper = "winplat_sharedstate";
+  for (const char* call : {"view_get_xstat", "cmd_ls_get_list", "cmd_ls_get_ent_print_info"}) {
+    SCOPED_TRACE(call);
+    ASSERT_EQ(testsupport::wait_program(testsupport::start_build_program(helper, {"set-fault", call, "1"})), 0);
+    EXPECT_FALSE(status_of(a).ok);
+    ASSERT_EQ(testsupport::wait_program(testsupport::start_build_program(helper, {"set-fault", call, "0"})), 0);
+    EXPECT_TRUE(status_of(a).ok);
+  }
+}
+
 TEST_F(PathsTest, ThreadsAskingAtOnceEachGetTheirOwnPathsAnswer) {
   const std::vector<std::string> paths = {"M:\\dev\\src\\dir\\a.c", "M:\\dev\\src\\dir\\b.c",
                                           "M:\\other\\src\\dir\\d.c", "M:\\dev\\src\\dir\\private.txt",
