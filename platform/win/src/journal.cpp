@@ -1,5 +1,6 @@
 // The journal of recorded calls (in process) and the fault switch (per machine root, in a file
 // that child processes read too).
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -59,11 +60,6 @@ void clear_recorded_calls() {
 
 namespace {
 
-thread_local int scope_depth = 0;
-thread_local uint64_t scope_serial = 0;
-thread_local uint64_t scope_counter = 0;
-thread_local uint64_t looked_in = 0;  // the scope whose start looked at the file
-
 struct FaultNames {
   std::mutex mutex;
   std::string root;
@@ -77,6 +73,22 @@ FaultNames& fault_names() {
   return f;
 }
 
+// Moved by every switch this process makes: its threads see it at once, even inside a call.
+std::atomic<uint64_t> local_switches{0};
+
+// What a thread took from the list, at the start of its last outermost call that looked.
+struct ThreadFaults {
+  uint64_t looked_in = 0;
+  uint64_t changes = host::ChangeCounter::kUnknown;
+  uint64_t local = ~uint64_t(0);
+  std::string root;
+  std::vector<std::string> names;
+};
+ThreadFaults& thread_faults() {
+  thread_local ThreadFaults t;
+  return t;
+}
+
 bool named(const std::vector<std::string>& names, std::string_view call_name) {
   for (const auto& name : names)
     if (name == call_name) return true;
@@ -85,42 +97,36 @@ bool named(const std::vector<std::string>& names, std::string_view call_name) {
 
 }  // namespace
 
-CallScope::CallScope() {
-  if (scope_depth++ == 0) scope_serial = ++scope_counter;
-}
-
-CallScope::~CallScope() {
-  if (--scope_depth == 0) scope_serial = 0;
-}
-
-uint64_t CallScope::current() { return scope_serial; }
-
 bool fault_active(std::string_view call_name) {
   // A test may switch a fault on from another process while this one runs: it is looked for at
   // every exported call, in the machine's change counter, and the file is read again only when
   // it changed.
+  ThreadFaults& t = thread_faults();
+  const uint64_t local = local_switches.load();
+  const uint64_t now_scope = CallScope::current();
+  if (now_scope != 0 && t.looked_in == now_scope && t.local == local) return named(t.names, call_name);
+  const auto [scope, root, changes] = look_at_machine();
+  t.looked_in = scope;
+  if (changes != host::ChangeCounter::kUnknown && changes == t.changes && local == t.local && root == t.root)
+    return named(t.names, call_name);
   FaultNames& f = fault_names();
-  const uint64_t scope = CallScope::current();
-  if (scope != 0 && looked_in == scope) {
-    std::lock_guard<std::mutex> guard(f.mutex);
-    if (f.known) return named(f.names, call_name);
-  }
-  const uint64_t changes = machine_changes();
-  const std::string& root = machine_root();
   std::lock_guard<std::mutex> guard(f.mutex);
-  looked_in = scope;
-  if (f.known && changes != host::ChangeCounter::kUnknown && changes == f.changes && root == f.root)
-    return named(f.names, call_name);
-  const std::string path = faults_file(root);
-  const host::FileId now = host::id_of(path);
-  if (!f.known || root != f.root || !(now == f.stamp)) {
-    f.names = now.exists ? read_fault_names(path) : std::vector<std::string>();
-    f.root = root;
-    f.stamp = now;
-    f.known = true;
+  if (!f.known || changes == host::ChangeCounter::kUnknown || changes != f.changes || root != f.root) {
+    const std::string path = faults_file(root);
+    const host::FileId now = host::id_of(path);
+    if (!f.known || root != f.root || !(now == f.stamp)) {
+      f.names = now.exists ? read_fault_names(path) : std::vector<std::string>();
+      f.root = root;
+      f.stamp = now;
+      f.known = true;
+    }
+    f.changes = changes;
   }
-  f.changes = changes;
-  return named(f.names, call_name);
+  t.names = f.names;
+  t.changes = changes;
+  t.local = local;
+  t.root = root;
+  return named(t.names, call_name);
 }
 
 void set_fault(std::string_view call_name, bool on) {
@@ -141,8 +147,11 @@ void set_fault(std::string_view call_name, bool on) {
   note_machine_change();
   // This process sees its own switch at once, even inside a running call.
   FaultNames& f = fault_names();
-  std::lock_guard<std::mutex> guard(f.mutex);
-  f.known = false;
+  {
+    std::lock_guard<std::mutex> guard(f.mutex);
+    f.known = false;
+  }
+  ++local_switches;
 }
 
 }  // namespace win

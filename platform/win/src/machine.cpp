@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,29 +27,90 @@ std::string default_machine_root() {
   return base + "/.vandrel-machine";
 }
 
-const std::string& machine_root() {
-  thread_local uint64_t read_in = 0;
-  thread_local std::string root;
-  const uint64_t scope = CallScope::current();
-  if (scope != 0 && read_in == scope) return root;
-  read_in = scope;
-  const char* value = std::getenv(kMachineRootVariable);
+namespace {
+thread_local int scope_depth = 0;
+thread_local uint64_t scope_serial = 0;
+thread_local uint64_t scope_counter = 0;
+}  // namespace
+
+CallScope::CallScope() {
+  if (scope_depth++ == 0) scope_serial = ++scope_counter;
+}
+
+CallScope::~CallScope() {
+  if (--scope_depth == 0) scope_serial = 0;
+}
+
+uint64_t CallScope::current() { return scope_serial; }
+
+namespace {
+
+// What this thread read of the machine: the root once per outermost call scope, and the
+// change counter of that root.
+struct ThreadMachine {
+  uint64_t root_scope = 0;
+  std::string root;
+  std::string made;  // the root whose layout was made
+  // Where the root's variable was found last: while its entry is the same, the environment is
+  // not searched again (setenv and unsetenv replace or move entries; putenv's text is read anew).
+  char** environment = nullptr;
+  size_t index = 0;
+  const char* entry = nullptr;
+  uint64_t counter_scope = 0;
+  std::string counter_root;
+  host::ChangeCounter* counter = nullptr;
+};
+
+ThreadMachine& thread_machine() {
+  thread_local ThreadMachine t;
+  return t;
+}
+
+const char* machine_root_variable(ThreadMachine& t) {
+  static constexpr std::string_view kPrefix = "VD_MACHINE_ROOT=";
+  static_assert(kPrefix.substr(0, kPrefix.size() - 1) == kMachineRootVariable);
+  char** env = environ;
+  if (env && env == t.environment && t.entry) {
+    size_t i = 0;
+    while (i < t.index && env[i]) ++i;  // the array may have been made shorter
+    if (i == t.index && env[i] == t.entry && std::strncmp(t.entry, kPrefix.data(), kPrefix.size()) == 0)
+      return t.entry + kPrefix.size();
+  }
+  t.environment = env;
+  t.entry = nullptr;
+  for (size_t i = 0; env && env[i]; ++i) {
+    if (std::strncmp(env[i], kPrefix.data(), kPrefix.size()) == 0) {
+      t.index = i;
+      t.entry = env[i];
+      return t.entry + kPrefix.size();
+    }
+  }
+  return nullptr;
+}
+
+const std::string& machine_root(ThreadMachine& t, uint64_t scope) {
+  if (scope != 0 && t.root_scope == scope) return t.root;
+  t.root_scope = scope;
+  const char* value = machine_root_variable(t);
   std::string_view now = (value && *value) ? std::string_view(value) : std::string_view();
   while (now.size() > 1 && now.back() == '/') now.remove_suffix(1);
-  if (now.empty() || now != root) {
-    root = now.empty() ? default_machine_root() : std::string(now);
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (now.empty() || now != t.root) {
+    t.root = now.empty() ? default_machine_root() : std::string(now);
+    while (t.root.size() > 1 && t.root.back() == '/') t.root.pop_back();
+    // The layout is made once per root and thread.
+    if (t.made != t.root) {
+      std::error_code ec;
+      fs::create_directories(t.root + "/drives/c", ec);
+      fs::create_directories(t.root + "/registry", ec);
+      t.made = t.root;
+    }
   }
-  // The layout is made once per root and process; a second look costs one stat.
-  static thread_local std::string made;
-  if (made != root) {
-    std::error_code ec;
-    fs::create_directories(root + "/drives/c", ec);
-    fs::create_directories(root + "/registry", ec);
-    made = root;
-  }
-  return root;
+  return t.root;
 }
+
+}  // namespace
+
+const std::string& machine_root() { return machine_root(thread_machine(), scope_serial); }
 
 std::string machine_root_problem() {
   const char* value = std::getenv(kMachineRootVariable);
@@ -76,15 +139,10 @@ std::string registry_folder() { return machine_root() + "/registry"; }
 namespace {
 
 // One mapping per machine root, kept for the process's life: other threads may hold it.
-host::ChangeCounter* machine_counter() {
-  thread_local std::string seen_root;
-  thread_local uint64_t seen_in = 0;
-  thread_local host::ChangeCounter* seen = nullptr;
-  const uint64_t scope = CallScope::current();
-  if (seen && scope != 0 && seen_in == scope) return seen;
-  const std::string& root = machine_root();
-  seen_in = scope;
-  if (seen && root == seen_root) return seen;
+host::ChangeCounter* machine_counter(ThreadMachine& t, uint64_t scope, const std::string& root) {
+  if (t.counter && scope != 0 && t.counter_scope == scope) return t.counter;
+  t.counter_scope = scope;
+  if (t.counter && root == t.counter_root) return t.counter;
   static std::mutex mutex;
   static auto* counters = new std::map<std::string, std::unique_ptr<host::ChangeCounter>>;
   std::lock_guard<std::mutex> guard(mutex);
@@ -94,16 +152,26 @@ host::ChangeCounter* machine_counter() {
     // Only whole bumps move it: an odd value is damage, mended here.
     if (counter->open(root + "/changes") && counter->read() == host::ChangeCounter::kUnknown) counter->bump();
   }
-  seen_root = root;
-  seen = counter.get();
-  return seen;
+  t.counter_root = root;
+  t.counter = counter.get();
+  return t.counter;
 }
 
 }  // namespace
 
-uint64_t machine_changes() { return machine_counter()->read(); }
+MachineLook look_at_machine() {
+  ThreadMachine& t = thread_machine();
+  const uint64_t scope = scope_serial;
+  const std::string& root = machine_root(t, scope);
+  return {scope, root, machine_counter(t, scope, root)->read()};
+}
 
-void note_machine_change() { machine_counter()->bump(); }
+uint64_t machine_changes() { return look_at_machine().changes; }
+
+void note_machine_change() {
+  ThreadMachine& t = thread_machine();
+  machine_counter(t, scope_serial, machine_root(t, scope_serial))->bump();
+}
 
 // ---- UTF-8 helpers ----
 namespace {

@@ -35,6 +35,13 @@ std::string registry_folder();
 // of the fault switch made through these calls (a hand edit of their files does not move it);
 // ~0 when it cannot be had. Equal values: nothing changed in between.
 uint64_t machine_changes();
+// The two at once, with the current CallScope::current(): what a call looks at first.
+struct MachineLook {
+  uint64_t scope;
+  const std::string& root;
+  uint64_t changes;
+};
+MachineLook look_at_machine();
 
 // ---- Case folding: the one comparison without regard to case of the whole system. ----
 // Folds UTF-8 text to upper case (ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic), whatever

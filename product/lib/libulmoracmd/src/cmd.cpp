@@ -46,8 +46,18 @@ vdstore::Result<Listing> list_path(const std::string& path, const std::string& s
     return vdstore::Status::failure(vdstore::ErrorKind::NotInView, "\"" + path + "\" is not in a view");
   if (d->row->ls_kind == kFails)
     return vdstore::Status::failure(vdstore::ErrorKind::NotElement, "cannot access \"" + path + "\": it does not exist");
-  return Listing{*d, d->row->ls_kind, d->row->ls_flags | (d->directory ? ls_flag::kDirectory : 0),
-                 listing_line(*d, shown)};
+  // A status lists the same path again and again: its line is made again only when the
+  // description or the name shown changed.
+  thread_local std::shared_ptr<const vdstore::PathInfo> last_info;
+  thread_local const StateRow* last_row = nullptr;
+  thread_local std::string last_shown, last_line;
+  if (last_info != d->shared() || last_row != d->row || last_shown != shown) {
+    last_line = listing_line(*d, shown);
+    last_info = d->shared();
+    last_row = d->row;
+    last_shown = shown;
+  }
+  return Listing{*d, d->row->ls_kind, d->row->ls_flags | (d->directory ? ls_flag::kDirectory : 0), last_line};
 }
 
 }  // namespace ulmoracmd
@@ -76,6 +86,12 @@ struct Objects {
 
 // The repository handle and the objects of an element's version at the path.
 Objects objects_of(const Described& d) {
+  thread_local std::shared_ptr<const vdstore::PathInfo> last_info;
+  thread_local bool last_directory = false;
+  thread_local uint64_t last_epoch = 0;
+  thread_local Objects last;
+  const uint64_t epoch = ulmoravob::handles_epoch();
+  if (last_info == d.shared() && last_directory == d.directory && last_epoch == epoch) return last;
   Objects o;
   if (!d.info.in_vob) return o;
   o.vob = ulmoravob::open_repository(d.info.vob);
@@ -97,6 +113,12 @@ Objects objects_of(const Described& d) {
   x.directory = false;
   x.number = 0;
   o.branch = ulmoravob::object_id(o.vob, x);
+  if (o.element && o.version && o.branch) {
+    last_info = d.shared();
+    last_directory = d.directory;
+    last_epoch = epoch;
+    last = o;
+  }
   return o;
 }
 

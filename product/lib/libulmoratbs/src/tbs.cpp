@@ -23,16 +23,24 @@ namespace ulmoratbs {
 
 namespace {
 
-// The product home, asked once per exported call.
+// The product home, looked for once per exported call, and asked of the registry again only
+// when the machine changed.
 const std::string& product_home() {
-  thread_local uint64_t asked_in = 0;
-  thread_local std::string home;
-  const uint64_t scope = win::CallScope::current();
-  if (scope == 0 || scope != asked_in) {
-    home = vdstore::installed_product_home();
-    asked_in = scope;
-  }
-  return home;
+  struct Home {
+    uint64_t asked_in = 0;
+    uint64_t changes = win::host::ChangeCounter::kUnknown;
+    std::string root, home;
+  };
+  thread_local Home h;
+  const uint64_t now_scope = win::CallScope::current();
+  if (now_scope != 0 && now_scope == h.asked_in) return h.home;
+  const auto [scope, root, changes] = win::look_at_machine();
+  h.asked_in = scope;
+  if (changes != win::host::ChangeCounter::kUnknown && changes == h.changes && root == h.root) return h.home;
+  h.home = vdstore::installed_product_home();
+  h.changes = changes;
+  h.root = root;
+  return h.home;
 }
 
 // What lstat says of a file, down to a change of its attributes (ctime).

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -42,6 +43,7 @@ struct Tables {
   uint64_t opened = 0;
   uint64_t closed = 0;
   int scopes = 0;
+  std::atomic<uint64_t> epoch{0};
 };
 
 Tables& tables() {
@@ -138,6 +140,8 @@ vob_oid_t object_id(vob_handle_t vob, const Object& object) {
 
 std::optional<Object> object(vob_handle_t vob, vob_oid_t id) { return lookup(vob, id).object; }
 
+uint64_t handles_epoch() { return tables().epoch.load(); }
+
 std::string repository_uuid(vob_handle_t vob) {
   Lookup l = lookup(vob, 0);
   return l.repository ? l.info.uuid : std::string();
@@ -183,6 +187,7 @@ void vob_ob_close_all(void) {
   Tables& t = tables();
   std::lock_guard lock(t.mu);
   t.closed += t.repositories.size();
+  ++t.epoch;
   t.repositories.clear();
   t.cursors.clear();
 }

@@ -42,6 +42,8 @@ struct Described {
       : shared_(other.shared_), info(*shared_), state(other.state), row(other.row), column(other.column),
         directory(other.directory) {}
   Described& operator=(const Described&) = delete;
+  // The same pointer while the path's description did not change.
+  const std::shared_ptr<const vdstore::PathInfo>& shared() const { return shared_; }
 };
 // With `elsewhere`, check-outs of other views are looked up (an extra read of the store).
 vdstore::Result<Described> describe(const std::string& path, bool elsewhere);

@@ -33,6 +33,8 @@ vob_handle_t open_repository(const vdstore::VobInfo& vob);
 // 0 when the handle is not open.
 vob_oid_t object_id(vob_handle_t vob, const Object& object);
 std::optional<Object> object(vob_handle_t vob, vob_oid_t id);
+// Moves when the handles and identifiers handed out so far stop holding (all closed).
+uint64_t handles_epoch();
 // The repository's uuid; empty when the handle is not open.
 std::string repository_uuid(vob_handle_t vob);
 
