@@ -48,16 +48,19 @@ vdstore::Result<Listing> list_path(const std::string& path, const std::string& s
     return vdstore::Status::failure(vdstore::ErrorKind::NotElement, "cannot access \"" + path + "\": it does not exist");
   // A status lists the same path again and again: its line is made again only when the
   // description or the name shown changed.
-  thread_local std::shared_ptr<const vdstore::PathInfo> last_info;
-  thread_local const StateRow* last_row = nullptr;
-  thread_local std::string last_shown, last_line;
-  if (last_info != d->shared() || last_row != d->row || last_shown != shown) {
-    last_line = listing_line(*d, shown);
-    last_info = d->shared();
-    last_row = d->row;
-    last_shown = shown;
+  struct Last {
+    std::shared_ptr<const vdstore::PathInfo> info;
+    const StateRow* row = nullptr;
+    std::string shown, line;
+  };
+  thread_local Last last;
+  if (last.info != d->shared() || last.row != d->row || last.shown != shown) {
+    last.line = listing_line(*d, shown);
+    last.info = d->shared();
+    last.row = d->row;
+    last.shown = shown;
   }
-  return Listing{*d, d->row->ls_kind, d->row->ls_flags | (d->directory ? ls_flag::kDirectory : 0), last_line};
+  return Listing{*d, d->row->ls_kind, d->row->ls_flags | (d->directory ? ls_flag::kDirectory : 0), last.line};
 }
 
 }  // namespace ulmoracmd
@@ -86,12 +89,15 @@ struct Objects {
 
 // The repository handle and the objects of an element's version at the path.
 Objects objects_of(const Described& d) {
-  thread_local std::shared_ptr<const vdstore::PathInfo> last_info;
-  thread_local bool last_directory = false;
-  thread_local uint64_t last_epoch = 0;
-  thread_local Objects last;
+  struct Last {
+    std::shared_ptr<const vdstore::PathInfo> info;
+    bool directory = false;
+    uint64_t epoch = 0;
+    Objects objects;
+  };
+  thread_local Last last;
   const uint64_t epoch = ulmoravob::handles_epoch();
-  if (last_info == d.shared() && last_directory == d.directory && last_epoch == epoch) return last;
+  if (last.info == d.shared() && last.directory == d.directory && last.epoch == epoch) return last.objects;
   Objects o;
   if (!d.info.in_vob) return o;
   o.vob = ulmoravob::open_repository(d.info.vob);
@@ -113,12 +119,7 @@ Objects objects_of(const Described& d) {
   x.directory = false;
   x.number = 0;
   o.branch = ulmoravob::object_id(o.vob, x);
-  if (o.element && o.version && o.branch) {
-    last_info = d.shared();
-    last_directory = d.directory;
-    last_epoch = epoch;
-    last = o;
-  }
+  if (o.element && o.version && o.branch) last = {d.shared(), d.directory, epoch, o};
   return o;
 }
 

@@ -250,16 +250,29 @@ int view_get_xstat(const char* path, int /*flags*/, view_xstat_t* xstat, tbs_fst
     const Described& d = *dr;
     if (!d.info.in_view) return not_in_view(path);
     const StateRow& row = *d.row;
-    tbs_uuid_t view_uuid{};
-    if (!ulmoratbs::uuid_from_text(d.info.view.uuid, &view_uuid))
-      return fail(ERROR_INVALID_DATA, "view %s has a bad uuid", d.info.view.tag.c_str());
+    // A status asks about the same description again and again: its texts are read once.
+    struct Parsed {
+      std::shared_ptr<const vdstore::PathInfo> info;
+      bool view_ok = false, element_ok = false;
+      tbs_uuid_t view{}, element{};
+      std::string version;
+    };
+    thread_local Parsed parsed;
+    if (parsed.info != d.shared()) {
+      parsed.view_ok = ulmoratbs::uuid_from_text(d.info.view.uuid, &parsed.view);
+      parsed.element_ok = d.info.element && ulmoratbs::uuid_from_text(d.info.element_uuid, &parsed.element);
+      parsed.version = d.info.element ? d.info.version.text() : std::string();
+      parsed.info = d.shared();
+    }
+    if (!parsed.view_ok) return fail(ERROR_INVALID_DATA, "view %s has a bad uuid", d.info.view.tag.c_str());
+    const tbs_uuid_t view_uuid = parsed.view;
     if (xstat) {
       view_xstat_t x{};
       x.kind = row.xstat_kind[d.column];
       x.flags = row.entry_flags | (row.leading_entry_flags & ~entry_flag::kEclipses) |
                 (d.directory ? entry_flag::kDirectory : 0);
       x.view = view_uuid;
-      if (!d.info.element || !ulmoratbs::uuid_from_text(d.info.element_uuid, &x.object)) x.object = view_uuid;
+      x.object = parsed.element_ok ? parsed.element : view_uuid;
       x.element = d.info.element ? d.info.element_id : 0;
       *xstat = x;
     }
@@ -274,7 +287,7 @@ int view_get_xstat(const char* path, int /*flags*/, view_xstat_t* xstat, tbs_fst
       v.checked_out = d.info.checked_out;
       if (d.info.element &&
           (!copy_text(d.info.version.branch, v.branch, sizeof v.branch) ||
-           !copy_text(d.info.version.text(), v.text, sizeof v.text)))
+           !copy_text(parsed.version, v.text, sizeof v.text)))
         return fail(ERROR_INSUFFICIENT_BUFFER, "the version name of \"%s\" is too long", path);
       *version = v;
     }
