@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <atomic>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +203,43 @@ TEST(FaultSwitch, ChangesByAnotherProcessAreSeenAtOnce) {
   }
   ASSERT_EQ(run_second_process({"set-fault", "FaultB", "0"}).exit_code, 0);
   EXPECT_FALSE(win::fault_active("FaultB"));
+}
+
+// Each thread keeps its own copy of the list: a switch made by another thread is seen at once,
+// in a new call and inside one that was already running.
+TEST(FaultSwitch, ASwitchByOneThreadIsSeenByTheOthersAtOnce) {
+  constexpr int kThreads = 4;
+  std::promise<void> switched_on, switched_off;
+  std::shared_future<void> on = switched_on.get_future().share(), off = switched_off.get_future().share();
+  std::vector<std::promise<void>> looked(kThreads), rechecked(kThreads);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      {
+        win::CallScope running;
+        if (win::fault_active("ThreadFault")) ++wrong;
+        looked[static_cast<size_t>(i)].set_value();
+        on.wait();
+        if (!win::fault_active("ThreadFault")) ++wrong;  // inside the running call
+      }
+      {
+        win::CallScope next;
+        if (!win::fault_active("ThreadFault")) ++wrong;
+      }
+      rechecked[static_cast<size_t>(i)].set_value();
+      off.wait();
+      win::CallScope last;
+      if (win::fault_active("ThreadFault")) ++wrong;
+    });
+  for (auto& p : looked) p.get_future().wait();
+  win::set_fault("ThreadFault", true);
+  switched_on.set_value();
+  for (auto& p : rechecked) p.get_future().wait();
+  win::set_fault("ThreadFault", false);
+  switched_off.set_value();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 // The machine's change counter, damaged before a process first maps it: it is mended then, and
