@@ -239,20 +239,29 @@ std::string hex64(uint64_t value) {
 }
 
 std::string escape(std::string_view field) {
-  if (field.empty()) return "%-";
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
-  out.reserve(field.size());
-  for (unsigned char c : field) {
-    if (c == '%' || c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
+  escape_to(out, field);
   return out;
+}
+
+void escape_to(std::string& out, std::string_view field) {
+  if (field.empty()) {
+    out += "%-";
+    return;
+  }
+  static const char* hex = "0123456789ABCDEF";
+  auto special = [](unsigned char c) { return c == '%' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t from = 0;
+  for (size_t i = 0; i < field.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(field[i]);
+    if (!special(c)) continue;
+    out.append(field.data() + from, i - from);
+    out += '%';
+    out += hex[c >> 4];
+    out += hex[c & 15];
+    from = i + 1;
+  }
+  out.append(field.data() + from, field.size() - from);
 }
 
 std::string unescape(std::string_view field) {

@@ -70,6 +70,7 @@ std::string hex64(uint64_t value);
 // Records are lines of blank-separated fields; a field escapes '%', blanks, tabs, CR and LF as
 // %XX, and the empty text is "%-".
 std::string escape(std::string_view field);
+void escape_to(std::string& out, std::string_view field);
 std::string unescape(std::string_view field);
 std::vector<std::string> split_record(std::string_view line);
 

@@ -324,7 +324,8 @@ struct Store::Impl {
   // Set while a change is made: locate() then brings the view it finds up to date.
   bool changing = false;
   // The host folder of a view's root.
-  std::string view_host_root(const ViewData& view);
+  const std::string& view_host_root(const ViewData& view);
+  std::map<std::string, std::string> view_roots;  // by view uuid
   // View roots this process made or found, so that a change does not look for them again.
   std::set<std::string> made_roots;
   // A file the running operation read whole: what it was on disk and the checksum of its bytes.

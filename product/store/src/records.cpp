@@ -126,17 +126,27 @@ class Line {
   ~Line() { out_ += '\n'; }
   Line& operator<<(std::string_view f) {
     out_ += ' ';
-    out_ += io::escape(f);
+    io::escape_to(out_, f);
     return *this;
   }
   Line& operator<<(const char* f) { return *this << std::string_view(f); }
   Line& operator<<(const std::string& f) { return *this << std::string_view(f); }
-  Line& operator<<(int64_t v) { return *this << std::string_view(std::to_string(v)); }
-  Line& operator<<(uint64_t v) { return *this << std::string_view(std::to_string(v)); }
-  Line& operator<<(int v) { return *this << std::string_view(std::to_string(v)); }
+  Line& operator<<(int64_t v) { return number(v); }
+  Line& operator<<(uint64_t v) { return number(v); }
+  Line& operator<<(int v) { return number(v); }
   Line& operator<<(bool v) { return *this << std::string_view(v ? "1" : "0"); }
 
  private:
+  // Digits and a sign need no escaping.
+  template <class N>
+  Line& number(N v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out_ += ' ';
+    out_.append(buf, r.ptr);
+    return *this;
+  }
+
   std::string& out_;
 };
 

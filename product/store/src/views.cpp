@@ -87,24 +87,25 @@ void walk_path(const VobData& vob, const ViewData& view, const std::vector<std::
   }
 }
 
-// Calls `each` for every key of `entries` in `scope` (folded paths; empty: all of them).
+// Calls `each` for every entry of `entries` in `scope` (folded paths; empty: all of them).
 template <class Map, class F>
 void for_each_in_scope(const Map& entries, const std::vector<std::string>& scope, F&& each) {
   if (scope.empty()) {
-    for (const auto& [key, _] : entries) each(key);
+    for (const auto& [key, value] : entries) each(key, value);
     return;
   }
-  std::set<std::string> seen;
-  auto visit = [&](const std::string& key) {
-    if (entries.count(key) && seen.insert(key).second) each(key);
+  std::set<std::string_view> seen;
+  auto visit = [&](std::string_view key) {
+    auto it = entries.find(std::string(key));
+    if (it != entries.end() && seen.insert(it->first).second) each(it->first, it->second);
   };
   for (const auto& p : scope) {
-    for (size_t i = p.find('\\'); i != std::string::npos; i = p.find('\\', i + 1)) visit(p.substr(0, i));
+    for (size_t i = p.find('\\'); i != std::string::npos; i = p.find('\\', i + 1)) visit(std::string_view(p).substr(0, i));
     visit(p);
     const std::string below = p + "\\";
     for (auto it = entries.lower_bound(below); it != entries.end() && it->first.compare(0, below.size(), below) == 0;
          ++it)
-      if (seen.insert(it->first).second) each(it->first);
+      if (seen.insert(it->first).second) each(it->first, it->second);
   }
 }
 
@@ -227,8 +228,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
   // Names that the view no longer selects, deepest first.
   std::vector<std::string> gone;
   if (mode != RefreshMode::CheckoutsOnly) {
-    for_each_in_scope(loaded.entries, scope, [&](const std::string& key) {
-      const LoadedEntry& le = loaded.entries.at(key);
+    for_each_in_scope(loaded.entries, scope, [&](const std::string& key, const LoadedEntry& le) {
       auto d = desired.find(key);
       if (d == desired.end() || d->second.element != le.element || d->second.vob->uuid != le.vob_uuid ||
           d->second.dir != le.dir)
@@ -410,9 +410,13 @@ bool file_modified_since_load(const std::string& host, const LoadedEntry& le) {
   return io::fnv1a(content) != le.hash;
 }
 
-std::string Store::Impl::view_host_root(const ViewData& view) {
-  if (view.kind == ViewKind::Dynamic) return win::drive_folder(kDynamicViewDrive) + "/" + view.tag;
-  return win::to_host_path(view.root);
+const std::string& Store::Impl::view_host_root(const ViewData& view) {
+  // A view's root never moves, and this store lies on one machine root.
+  auto [it, added] = view_roots.try_emplace(view.uuid);
+  if (added || it->second.empty())
+    it->second = view.kind == ViewKind::Dynamic ? win::drive_folder(kDynamicViewDrive) + "/" + view.tag
+                                                : win::to_host_path(view.root);
+  return it->second;
 }
 
 // ---- Selection ----
