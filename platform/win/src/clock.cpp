@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "kobject.h"
@@ -137,8 +139,12 @@ Clock& clock() {
 }
 
 void use_test_clock(uint64_t start_ms, LocalTime start_time) {
-  // Kept for the life of the process: threads may still be waiting on it.
-  g_test_clock = new TestClock(start_ms, start_time);
+  // Kept for the life of the process, each one: threads may still be waiting on a former one.
+  static std::mutex* made_mutex = new std::mutex;
+  static std::vector<std::unique_ptr<TestClock>>* made = new std::vector<std::unique_ptr<TestClock>>;
+  std::lock_guard<std::mutex> guard(*made_mutex);
+  made->push_back(std::make_unique<TestClock>(start_ms, start_time));
+  g_test_clock = made->back().get();
   g_clock.store(g_test_clock);
 }
 
