@@ -66,6 +66,7 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
   } held{impl};
   ++impl.op;
   impl.just_read = {};
+  impl.just_looked.host.clear();
   if (change) {
     std::string error;
     if (!impl.lock.lock(impl.dir + "/lock", error)) return fail(ErrorKind::Io, error);

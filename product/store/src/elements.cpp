@@ -191,7 +191,7 @@ Status Store::checkin(const std::string& path, const CheckinOptions& options) {
       std::string content, error;
       bool missing = false;
       io::Stamp id;
-      if (!io::read_file_stamped(l.host, content, error, missing, id))
+      if (!io::read_file_stamped(l.host, content, error, missing, id, l.looked ? &l.entry : nullptr))
         return fail(missing ? ErrorKind::NotFound : ErrorKind::Io,
                     missing ? "the checked-out file " + l.full + " is missing" : error);
       const uint64_t sum = io::fnv1a(content);

@@ -26,11 +26,13 @@ bool read_file(const std::string& host_path, std::string& content, std::string& 
 }
 
 bool read_file_stamped(const std::string& host_path, std::string& content, std::string& error, bool& missing,
-                       win::host::FileId& id) {
+                       win::host::FileId& id, const struct stat* known) {
   missing = false;
   int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
+  const bool trusted = known && S_ISREG(known->st_mode);
+  if (trusted) st = *known;
+  if (fd < 0 || (!trusted && ::fstat(fd, &st) != 0)) {
     missing = errno == ENOENT;
     error = describe_errno("cannot read", host_path, errno);
     if (fd >= 0) ::close(fd);

@@ -24,9 +24,10 @@ std::string describe_errno(const std::string& what, const std::string& host_path
 
 // Whole-file read; false with `error` set on failure. A missing file gives `missing` true.
 bool read_file(const std::string& host_path, std::string& content, std::string& error, bool* missing = nullptr);
-// read_file, also giving what the file was on disk while it was read.
+// read_file, also giving what the file was on disk while it was read; `known`: a look at it just
+// taken, used for that when it shows a regular file.
 bool read_file_stamped(const std::string& host_path, std::string& content, std::string& error, bool& missing,
-                       win::host::FileId& id);
+                       win::host::FileId& id, const struct stat* known = nullptr);
 // `size` bytes from `offset`; a file that ends before them is an error.
 bool read_range(const std::string& host_path, uint64_t offset, uint64_t size, std::string& content, std::string& error);
 // Write beside, then rename over: the file is old or new, never between. `durable` adds the

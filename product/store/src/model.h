@@ -328,6 +328,11 @@ struct Store::Impl {
   std::map<std::string, std::string> view_roots;  // by view uuid
   // View roots this process made or found, so that a change does not look for them again.
   std::set<std::string> made_roots;
+  // The file the running change located, as it was then, until a rewrite takes it.
+  struct {
+    std::string host;
+    struct stat st {};
+  } just_looked;
   // A file the running operation read whole: what it was on disk and the checksum of its bytes.
   struct {
     std::string host;

@@ -263,7 +263,14 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     bool same = le && le->branch == d.branch && le->version == d.version && le->checked_out == d.checked_out;
     if (same && !check_disk) continue;
     struct stat st;
-    bool exists = ::lstat(host.c_str(), &st) == 0;
+    bool exists;
+    if (!just_looked.host.empty() && just_looked.host == host) {
+      st = just_looked.st;
+      exists = true;
+      just_looked.host.clear();  // once: the rewrite may change it
+    } else {
+      exists = ::lstat(host.c_str(), &st) == 0;
+    }
     if (same && exists) continue;
     const Element& e = d.vob->elements.at(d.element);
     const std::string what = VersionId{d.branch, d.version}.text() + " of " + d.rel;
@@ -493,6 +500,11 @@ Result<Located> Store::Impl::locate(const std::string& path, const std::string* 
     if (entry) l.entry = *entry;
   } else {
     l.looked = win::to_host_path(l.full, l.host, l.entry);
+  }
+  // What the change then rewrites in the view is the file just looked at.
+  if (changing) {
+    just_looked.host = l.looked ? l.host : std::string();
+    just_looked.st = l.entry;
   }
   if (comps.empty()) {
     l.view_root = true;
