@@ -91,8 +91,9 @@
 // A reader refuses a record kind it does not know, so a store that holds them is never misread
 // by an older program.
 //
-// A change: take the lock, bump the change counter to odd, read what changed, write the contents
-// too big for the record (fsync), then append the commit's frame to the journal and flush it:
+// A change: take the lock, bump the change counter to odd, read what changed (nothing when the
+// counter stood where this process left it, in the file it mapped), write the contents too big
+// for the record (fsync), then append the commit's frame to the journal and flush it:
 // the append is the commit, so a process that dies before it leaves the repository as it was (a
 // torn frame is no commit; a content file that no version references is replaced by the next
 // change) and one that dies after it leaves the change whole. When the journal has grown past
