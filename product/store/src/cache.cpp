@@ -86,7 +86,10 @@ Status Store::Impl::load_catalog() {
     return {};
   }
   bool missing = false;
+  const bool had = catalog.valid;
+  const io::Stamp was = catalog.stamp;
   Status s = refresh(catalog, catalog_path(), parse_catalog, missing);
+  if (!had || missing || !catalog.valid || !(catalog.stamp == was)) catalog_changed = ++serial;
   if (missing) {
     catalog.data = Catalog{};
     catalog.valid = false;
@@ -106,6 +109,7 @@ Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
     if (s && c.data.uuid != uuid) return corrupt(files.snapshot, "it holds repository " + c.data.uuid);
     if (!s) return s;
     epoch = c.data.epoch;
+    vob_changed(uuid);
     // A repository written before contents had checksums: they are taken from the contents now
     // and written with the next change.
     if (!needs_sums) return {};
@@ -122,8 +126,11 @@ Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
   };
   auto apply = [&](std::string_view payload, const std::string& where) -> Status {
     std::vector<std::string> touched;
-    Status s = apply_vob_frame(where, payload, c.data, &touched);
+    ElementChanges changed;
+    Status s = apply_vob_frame(where, payload, c.data, &touched, &changed);
     if (s) c.data.recent.emplace_back(c.data.generation, std::move(touched));
+    // A frame that fails halfway leaves the data to be read again, whole.
+    elements_changed(uuid, changed);
     return s;
   };
   bool missing = false;
@@ -155,9 +162,11 @@ Result<Loaded*> Store::Impl::load_loaded(const std::string& view_uuid) {
   auto load = [&](const std::string& text, uint64_t& epoch) -> Status {
     Status s = parse_loaded(files.snapshot, text, c.data);
     epoch = c.data.epoch;
+    loaded_changed[view_uuid] = ++serial;
     return s;
   };
   auto apply = [&](std::string_view payload, const std::string& where) {
+    loaded_changed[view_uuid] = ++serial;
     return apply_loaded_frame(where, payload, c.data);
   };
   bool missing = false;
@@ -165,6 +174,7 @@ Result<Loaded*> Store::Impl::load_loaded(const std::string& view_uuid) {
   if (missing || !s) {
     // A cache of the folder: one that cannot be read is rebuilt from the folder and the store.
     c.data = Loaded{};
+    loaded_changed[view_uuid] = ++serial;
     c.data.rebuild = !missing;
     c.data.whole = true;
     c.valid = false;
@@ -190,6 +200,7 @@ Status commit_file(const std::string& host, const std::string& text, Cached<T>& 
 }  // namespace
 
 Status Store::Impl::commit_catalog() {
+  catalog_changed = ++serial;
   Status s = commit_file(catalog_path(), serialize_catalog(catalog.data), catalog, nullptr);
   moves.moved(journal::Moves::Catalog);
   // Under the lock the word moved by this rewrite alone: the cache holds what it names.
@@ -247,8 +258,20 @@ Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& tou
   Journaled<VobData>& c = vobs[vob.uuid];
   ++vob.generation;
   vob.delta.touched = touched;
+  ElementChanges changed;
+  const VobDelta& d = vob.delta;
+  changed.all = !d.attypes.empty();
+  changed.elements.assign(d.elements.begin(), d.elements.end());
+  for (const auto& v : d.versions) changed.elements.push_back(std::get<0>(v));
+  for (const auto& m : d.masters) changed.elements.push_back(m.first);
+  for (const auto& a : d.eattrs) changed.elements.push_back(a.first);
+  for (const auto& a : d.vattrs) changed.elements.push_back(std::get<0>(a));
+  for (const auto& co : d.checkouts) changed.elements.push_back(co.first);
+  // Marked before it is written: a commit that fails leaves the repository to be read again.
+  elements_changed(vob.uuid, changed);
   Status s;
   if (!c.valid || c.st.epoch == 0) {
+    vob_changed(vob.uuid);
     // A new repository, or one of a former revision: written whole, in this revision.
     s = compact_vob(c);
   } else {
@@ -271,6 +294,7 @@ Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& tou
 Status Store::Impl::commit_loaded(const std::string& view_uuid) {
   Journaled<Loaded>& c = loaded[view_uuid];
   Loaded& l = c.data;
+  loaded_changed[view_uuid] = ++serial;
   // Derived data, like the view's files: not worth a flush.
   Status s;
   if (l.whole || !c.valid || c.st.epoch == 0 || c.st.end > journal::limit(c.st)) {

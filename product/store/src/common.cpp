@@ -158,6 +158,7 @@ void testing::files_changed(const Store& store) {
   for (auto& [uuid, c] : impl.vobs) c.st.file.reset();
   for (auto& [uuid, c] : impl.loaded) c.st.file.reset();
   impl.catalog_moved = journal::Moves::kUnknown;
+  impl.catalog_changed = ++impl.serial;
   if (impl.moves.open(impl.dir + "/changes")) impl.moves.moved_all();
   if (!impl.counter.open(impl.dir + "/changes")) return;
   impl.counter.begin();

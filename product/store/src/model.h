@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,12 @@ bool parse_content_ref(const std::string& blob, ContentRef& ref);
 inline constexpr uint64_t kRootElement = 1;
 // A content up to this size is kept in its version's record rather than in a file of its own.
 inline constexpr size_t kInlineContent = 16 * 1024;
+
+// The elements a commit's records are tied to; `all`: a record tied to none.
+struct ElementChanges {
+  bool all = false;
+  std::vector<uint64_t> elements;
+};
 
 // What the change being made touched: the records of its journal frame.
 struct VobDelta {
@@ -230,6 +237,7 @@ struct Located {
   bool looked = false;  // `entry` holds the lstat of `host`, taken while resolving it
   struct stat entry {};
   bool whited_out = false;  // the path or a folder above it is hidden from the view
+  std::vector<uint64_t> walked;  // the directory elements whose entries were read, then the element
 };
 
 enum class RefreshMode {
@@ -253,6 +261,27 @@ struct Store::Impl {
   void changed_alone();
   uint64_t op = 0;                                // serial number of the running call
   uint64_t seen = win::host::ChangeCounter::kUnknown;     // the counter at its start
+  // What this process read or made changes of, numbered in its own count, so that an answer can
+  // name what it was read from (DescribeBasis) and be kept while none of that changed.
+  uint64_t serial = 0;
+  uint64_t catalog_changed = 0;
+  struct VobChanges {
+    uint64_t all = 0;  // read whole, or changed in a way not tied to one element
+    std::unordered_map<uint64_t, uint64_t> elements;
+  };
+  std::map<std::string, VobChanges> vob_changes;  // by uuid
+  std::map<std::string, uint64_t> loaded_changed;  // by view uuid
+  void vob_changed(const std::string& uuid) {
+    VobChanges& c = vob_changes[uuid];
+    c.all = ++serial;
+    c.elements.clear();
+  }
+  void elements_changed(const std::string& uuid, const ElementChanges& ch) {
+    if (ch.all) return vob_changed(uuid);
+    VobChanges& c = vob_changes[uuid];
+    ++serial;
+    for (uint64_t id : ch.elements) c.elements[id] = serial;
+  }
   Cached<Catalog> catalog;
   journal::Moves moves;  // beside the counter: which kinds of file were rewritten
   uint64_t catalog_moved = journal::Moves::kUnknown;  // the catalog's word when it was last read

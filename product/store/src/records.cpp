@@ -399,9 +399,11 @@ class VobReader {
   VobReader(VobData& v, bool frame, int revision) : v_(v), frame_(frame), revision_(revision) {}
 
   std::vector<std::string> touched;
+  ElementChanges changed;
 
   std::string record(const std::vector<std::string>& f, int line) {
     const std::string_view k = f[0];
+    if (frame_) note_change(k, f);
     if (k == "vob" && f.size() == 8 && !frame_) {
       v_.tag = f[1];
       v_.uuid = f[2];
@@ -542,6 +544,17 @@ class VobReader {
   }
 
  private:
+  // Every record of a frame but the counters and the paths it names is tied to the element of its
+  // second field, or (attribute types) to none, which counts as a change of everything.
+  void note_change(std::string_view k, const std::vector<std::string>& f) {
+    uint64_t id;
+    if (k == "counters" || k == "generation" || k == "touched") return;
+    if (k != "attype" && f.size() > 1 && to_u64(f[1], id))
+      changed.elements.push_back(id);
+    else
+      changed.all = true;
+  }
+
   Element* element(const std::string& s) {
     uint64_t id;
     if (!to_u64(s, id)) return nullptr;
@@ -697,12 +710,13 @@ std::string serialize_vob_frame(const VobData& v, const VobDelta& d) {
 }
 
 Status apply_vob_frame(const std::string& where, std::string_view payload, VobData& v,
-                       std::vector<std::string>* touched) {
+                       std::vector<std::string>* touched, ElementChanges* changed) {
   VobReader reader(v, true, 3);
   Status s = parse_frame_lines(where, payload,
                                [&](const std::vector<std::string>& f, int line) { return reader.record(f, line); });
   if (s) s = reader.finish(where);
   if (s && touched) *touched = std::move(reader.touched);
+  if (changed) *changed = std::move(reader.changed);
   return s;
 }
 

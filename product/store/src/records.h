@@ -19,9 +19,9 @@ std::string serialize_vob(const VobData& v);
 Status parse_vob(const std::string& host, const std::string& text, VobData& v, bool* needs_sums = nullptr);
 // One commit: the records `d` names, as they are in `v` now.
 std::string serialize_vob_frame(const VobData& v, const VobDelta& d);
-// `touched`: the paths the commit names.
+// `touched`: the paths the commit names; `changed`: the elements its records are tied to.
 Status apply_vob_frame(const std::string& where, std::string_view payload, VobData& v,
-                       std::vector<std::string>* touched = nullptr);
+                       std::vector<std::string>* touched = nullptr, ElementChanges* changed = nullptr);
 
 std::string serialize_loaded(const Loaded& l);
 Status parse_loaded(const std::string& host, const std::string& text, Loaded& l);

@@ -238,11 +238,27 @@ Result<ViewInfo> Store::find_view(const std::string& tag) {
 
 Result<PathInfo> Store::describe(const std::string& path) { return describe(path, {}, nullptr); }
 
-Result<PathInfo> Store::describe(const std::string& path, const std::string& host, const struct stat* entry) {
+Result<PathInfo> Store::describe(const std::string& path, const std::string& host, const struct stat* entry,
+                                 DescribeBasis* basis) {
   Impl& impl = *impl_;
+  if (basis) *basis = DescribeBasis{};
   return with_store(impl, false, [&]() -> Result<PathInfo> {
     PathInfo info;
     Result<Located> lr = host.empty() ? impl.locate(path) : impl.locate(path, &host, entry);
+    // Set when the answer is made; the loads that made it are counted in by then.
+    struct Named {
+      Impl& impl;
+      DescribeBasis* basis;
+      const Located* l = nullptr;
+      bool snapshot = false;
+      ~Named() {
+        if (!basis || !l) return;
+        basis->serial = impl.serial;
+        if (l->vob) basis->vob_uuid = l->vob->uuid;
+        if (snapshot) basis->loaded_view = l->view->uuid;
+        basis->elements = l->walked;
+      }
+    } named{impl, basis};
     if (!lr) {
       info.path = win::full_windows_path(path);
       if (lr.kind() == ErrorKind::NotInView) return info;
@@ -250,6 +266,7 @@ Result<PathInfo> Store::describe(const std::string& path, const std::string& hos
     }
     const Located& l = *lr;
     info.path = l.full;
+    named.l = &l;
     info.in_view = true;
     info.view = view_info(*l.view);
     info.view_root = l.view_root;
@@ -285,7 +302,11 @@ Result<PathInfo> Store::describe(const std::string& path, const std::string& hos
     }
     if (l.view->kind == ViewKind::Snapshot) {
       Result<Loaded*> ld = impl.load_loaded(l.view->uuid);
-      if (!ld) return ld.status();
+      if (!ld) {
+        named.l = nullptr;
+        return ld.status();
+      }
+      named.snapshot = true;
       auto it = (*ld)->entries.find(win::fold_case(l.view_rel));
       if (it != (*ld)->entries.end() && it->second.element == e.id && it->second.vob_uuid == l.vob->uuid) {
         info.loaded = true;
@@ -299,6 +320,32 @@ Result<PathInfo> Store::describe(const std::string& path, const std::string& hos
     }
     return info;
   });
+}
+
+bool Store::unchanged_since(const DescribeBasis& b) {
+  Impl& impl = *impl_;
+  if (b.serial == 0) return false;
+  Result<bool> r = with_store(impl, false, [&]() -> Result<bool> {
+    if (impl.catalog_changed > b.serial) return false;
+    if (!b.vob_uuid.empty()) {
+      Result<VobData*> vob = impl.load_vob(b.vob_uuid);
+      if (!vob) return vob.status();
+      auto c = impl.vob_changes.find(b.vob_uuid);
+      if (c == impl.vob_changes.end() || c->second.all > b.serial) return false;
+      for (uint64_t id : b.elements) {
+        auto e = c->second.elements.find(id);
+        if (e != c->second.elements.end() && e->second > b.serial) return false;
+      }
+    }
+    if (!b.loaded_view.empty()) {
+      Result<Loaded*> ld = impl.load_loaded(b.loaded_view);
+      if (!ld) return ld.status();
+      auto c = impl.loaded_changed.find(b.loaded_view);
+      if (c == impl.loaded_changed.end() || c->second > b.serial) return false;
+    }
+    return true;
+  });
+  return r.ok() && *r;
 }
 
 Result<History> Store::history(const std::string& path) {

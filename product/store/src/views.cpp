@@ -526,7 +526,10 @@ Result<Located> Store::Impl::locate(const std::string& path, const std::string* 
   for (size_t i = 1; i < comps.size(); ++i) {
     const Entries* es = nullptr;
     auto e = l.vob->elements.find(cur);
-    if (found && e != l.vob->elements.end()) es = selected_entries(*l.vob, e->second, *l.view);
+    if (found && e != l.vob->elements.end()) {
+      es = selected_entries(*l.vob, e->second, *l.view);
+      l.walked.push_back(cur);
+    }
     auto hit = es ? es->find(comps[i]) : Entries::const_iterator{};
     if (es && hit != es->end()) {
       l.names.push_back(hit->first);
@@ -539,6 +542,7 @@ Result<Located> Store::Impl::locate(const std::string& path, const std::string* 
     }
   }
   l.element = found ? cur : 0;
+  if (found) l.walked.push_back(cur);
   l.view_rel = l.vob->tag + (l.names.empty() ? "" : "\\" + join(l.names));
   if (!l.view->whiteouts.empty()) {
     const std::string key = win::fold_case(l.view_rel);

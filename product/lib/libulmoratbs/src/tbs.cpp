@@ -71,12 +71,14 @@ bool identity_of(const std::string& host, Identity& id) {
 }
 
 // The last description this thread made: a status asks for the same path several times in a
-// row. It holds while the store has not changed (its generation) and the file on disk is the
-// same (its identity); a path that does not exist on disk is never kept, nor a relative one.
+// row. It holds while nothing it was read from changed in the store (at once when the store did
+// not change at all: its generation) and the file on disk is the same (its identity); a path that
+// does not exist on disk is never kept, nor a relative one.
 struct Memo {
   bool valid = false;
   std::string home, root, path, host;
   uint64_t generation = 0;
+  vdstore::DescribeBasis basis;
   Identity id;
   std::optional<Described> d;
   bool elsewhere = false;  // whether other views' check-outs were looked up
@@ -139,8 +141,10 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   const std::string& root = win::machine_root();
   const bool keepable = generation != vdstore::Store::kUnknownGeneration && absolute(path);
   Identity id;
-  if (keepable && memo.valid && memo.generation == generation && memo.path == path && memo.root == root &&
-      memo.home == s->home() && identity_of(memo.host, id) && id == memo.id) {
+  if (keepable && memo.valid && memo.path == path && memo.root == root && memo.home == s->home() &&
+      (memo.generation == generation || s->unchanged_since(memo.basis)) && identity_of(memo.host, id) &&
+      id == memo.id) {
+    memo.generation = generation;
     if (elsewhere && !memo.elsewhere) {
       vdstore::Result<bool> other = checked_out_elsewhere(*s, memo.d->info);
       if (!other) return other.status();
@@ -164,8 +168,9 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   }
   const bool fstat_holds = kept && same_file && memo.host == host && memo.id == id;
   // The store takes the resolution just made instead of making its own.
+  vdstore::DescribeBasis basis;
   vdstore::Result<vdstore::PathInfo> info =
-      host.empty() ? s->describe(path) : s->describe(path, host, looked ? &entry : nullptr);
+      host.empty() ? s->describe(path) : s->describe(path, host, looked ? &entry : nullptr, &basis);
   if (!info) return info.status();
   Described d(std::make_shared<const vdstore::PathInfo>(std::move(*info)));
   bool other = false;
@@ -189,6 +194,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
     memo.path = path;
     memo.host = host;
     memo.generation = generation;
+    memo.basis = std::move(basis);
     memo.id = id;
     memo.d.emplace(d);
     memo.elsewhere = elsewhere;

@@ -111,6 +111,15 @@ struct PathInfo {
   bool whited_out = false;  // hidden from the view, itself or a folder above it (the element stays)
 };
 
+// What an answer of describe() was read from; while none of it changes, the answer stays right
+// (the file on disk aside: the caller looks at that).
+struct DescribeBasis {
+  uint64_t serial = 0;  // when it was read, in the store instance's own count; 0: not to be kept
+  std::string vob_uuid;  // the repository walked, if any
+  std::string loaded_view;  // the snapshot view whose list of loaded copies was read, if any
+  std::vector<uint64_t> elements;  // the directories walked and the element itself
+};
+
 struct History {
   std::string element_uuid;
   ElementKind kind = ElementKind::File;
@@ -248,7 +257,11 @@ class Store {
   Result<PathInfo> describe(const std::string& path);
   // The same for a full path that the caller has just resolved on the host: `host` is where it
   // lies and `entry` its lstat, taken then (nullptr: the store looks itself).
-  Result<PathInfo> describe(const std::string& path, const std::string& host, const struct stat* entry);
+  Result<PathInfo> describe(const std::string& path, const std::string& host, const struct stat* entry,
+                            DescribeBasis* basis = nullptr);
+  // Whether nothing an answer was read from has changed since, after what other processes
+  // committed meanwhile was read. False whenever that cannot be told.
+  bool unchanged_since(const DescribeBasis& basis);
   Result<History> history(const std::string& path);
   Result<std::string> read_version(const std::string& path, const VersionId& version);
   Result<std::vector<CheckoutInfo>> checkouts(const std::string& path);  // in every view
