@@ -266,17 +266,18 @@ void escape_to(std::string& out, std::string_view field) {
   out.append(field.data() + from, field.size() - from);
 }
 
-std::string unescape(std::string_view field) {
-  if (field == "%-") return {};
-  std::string out;
-  out.reserve(field.size());
+void unescape_to(std::string& out, std::string_view field) {
+  if (field == "%-") return out.clear();
+  size_t esc = field.find('%');
+  out.assign(field.substr(0, esc));
+  if (esc == std::string_view::npos) return;
   auto val = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
   };
-  for (size_t i = 0; i < field.size(); ++i) {
+  for (size_t i = esc; i < field.size(); ++i) {
     if (field[i] == '%' && i + 2 < field.size()) {
       int a = val(field[i + 1]), b = val(field[i + 2]);
       if (a >= 0 && b >= 0) {
@@ -287,18 +288,29 @@ std::string unescape(std::string_view field) {
     }
     out += field[i];
   }
+}
+
+std::string unescape(std::string_view field) {
+  std::string out;
+  unescape_to(out, field);
   return out;
+}
+
+void split_record(std::string_view line, std::vector<std::string>& out) {
+  size_t n = 0, i = 0;
+  while (i < line.size()) {
+    size_t j = line.find(' ', i);
+    if (j == std::string_view::npos) j = line.size();
+    if (n == out.size()) out.emplace_back();
+    unescape_to(out[n++], line.substr(i, j - i));
+    i = j + 1;
+  }
+  out.resize(n);
 }
 
 std::vector<std::string> split_record(std::string_view line) {
   std::vector<std::string> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    size_t j = line.find(' ', i);
-    if (j == std::string_view::npos) j = line.size();
-    out.push_back(unescape(line.substr(i, j - i)));
-    i = j + 1;
-  }
+  split_record(line, out);
   return out;
 }
 

@@ -73,6 +73,9 @@ std::string hex64(uint64_t value);
 std::string escape(std::string_view field);
 void escape_to(std::string& out, std::string_view field);
 std::string unescape(std::string_view field);
+void unescape_to(std::string& out, std::string_view field);
 std::vector<std::string> split_record(std::string_view line);
+// The same into `out`, whose strings are used again: a reader of many lines allocates little.
+void split_record(std::string_view line, std::vector<std::string>& out);
 
 }  // namespace vdstore::io

@@ -160,6 +160,7 @@ Status parse_records(const std::string& host, std::string_view text, const char*
   bool first = true, ended = false;
   int line_no = 0;
   auto at = [&](int n) { return host + " line " + std::to_string(n); };
+  std::vector<std::string> f;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     ++line_no;
@@ -167,7 +168,7 @@ Status parse_records(const std::string& host, std::string_view text, const char*
     std::string_view line(text.data() + pos, nl - pos);
     pos = nl + 1;
     if (ended) return corrupt(at(line_no), "text after the end");
-    std::vector<std::string> f = io::split_record(line);
+    io::split_record(line, f);
     if (f.empty()) return corrupt(at(line_no), "empty line");
     if (first) {
       if (f.size() != 2 || f[0] != header) return corrupt(at(line_no), std::string("not a file of kind ") + header);
@@ -213,11 +214,16 @@ bool to_flag(const std::string& s, bool& v) {
 
 // A path below a view root: names joined by backslashes, each one path component.
 bool valid_rel(const std::string& rel) {
-  if (rel.empty()) return false;
-  for (const auto& part : split_path(rel))
-    if (!name_problem(part).empty()) return false;
-  return rel.front() != '\\' && rel.back() != '\\' && rel.find("\\\\") == std::string::npos &&
-         rel.find('/') == std::string::npos;
+  if (rel.empty() || rel.front() == '\\' || rel.back() == '\\' || rel.find("\\\\") != std::string::npos ||
+      rel.find('/') != std::string::npos)
+    return false;
+  const std::string_view all(rel);
+  for (size_t i = 0; i < all.size();) {
+    const size_t j = std::min(all.find('\\', i), all.size());
+    if (!name_problem(all.substr(i, j - i)).empty()) return false;
+    i = j + 1;
+  }
+  return true;
 }
 
 std::string line_of(int n) { return "line " + std::to_string(n); }
@@ -631,11 +637,12 @@ Status parse_frame_lines(const std::string& where, std::string_view text, F&& ea
   size_t pos = 0;
   int line_no = 0;
   auto at = [&] { return where + " line " + std::to_string(line_no); };
+  std::vector<std::string> f;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     ++line_no;
     if (nl == std::string::npos) return corrupt(at(), "the last line is cut short");
-    std::vector<std::string> f = io::split_record(std::string_view(text.data() + pos, nl - pos));
+    io::split_record(std::string_view(text.data() + pos, nl - pos), f);
     pos = nl + 1;
     if (f.empty()) return corrupt(at(), "empty line");
     std::string why = each(f, line_no);
