@@ -147,6 +147,24 @@ Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
   return &c.data;
 }
 
+bool Store::Impl::peek_vob(const std::string& uuid) {
+  auto it = vobs.find(uuid);
+  if (it == vobs.end() || !it->second.valid || changing) return false;
+  Journaled<VobData>& c = it->second;
+  if (fresh(c)) return true;
+  VobChanges& marks = vob_changes[uuid];
+  const bool same = marks.dev == c.st.dev && marks.ino == c.st.ino;
+  const uint64_t from = same ? std::max(marks.end, c.st.end) : c.st.end;
+  uint64_t next = 0;
+  if (!journal::peek(c.st, from, [&](std::string_view payload) { elements_changed(uuid, frame_changes(payload)); },
+                     next))
+    return false;
+  marks.dev = c.st.dev;
+  marks.ino = c.st.ino;
+  marks.end = next;
+  return true;
+}
+
 Result<VobData*> Store::Impl::load_vob_by_tag(const std::string& tag) {
   for (const auto& v : catalog.data.vobs) {
     if (win::iequals(v.tag, tag)) return load_vob(v.uuid);

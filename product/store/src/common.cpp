@@ -27,7 +27,7 @@ bool to_i64(const std::string& s, int64_t& v) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
-bool to_u64(const std::string& s, uint64_t& v) {
+bool to_u64(std::string_view s, uint64_t& v) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }

@@ -16,7 +16,7 @@ Status fail(ErrorKind kind, std::string message);
 Status corrupt(const std::string& where, const std::string& why);
 
 bool to_i64(const std::string& s, int64_t& v);
-bool to_u64(const std::string& s, uint64_t& v);
+bool to_u64(std::string_view s, uint64_t& v);
 // A version number or -1.
 bool to_int(const std::string& s, int& v);
 

@@ -157,6 +157,30 @@ Status apply_frames(const Files& f, State& st, bool& valid, const std::string& b
 }
 }  // namespace
 
+bool peek(const State& st, uint64_t from, const std::function<void(std::string_view payload)>& each,
+          uint64_t& next) {
+  struct stat js;
+  if (st.epoch == 0 || !st.file || st.stale || st.torn || from < st.end ||
+      ::fstat(st.file.get(), &js) != 0 || js.st_nlink == 0 || js.st_ino != st.ino || js.st_dev != st.dev)
+    return false;
+  const uint64_t size = static_cast<uint64_t>(js.st_size);
+  if (size < from) return false;
+  next = from;
+  if (size == from) return true;
+  std::string bytes;
+  if (read_range(st.file.get(), from, size, bytes) != 0) return false;
+  std::vector<std::string_view> payloads;
+  Status error;
+  const size_t end = scan(bytes, 0, [&](std::string_view payload, size_t) -> Status {
+    payloads.push_back(payload);
+    return {};
+  }, error);
+  if (!error) return false;
+  for (std::string_view p : payloads) each(p);
+  next = from + end;
+  return true;
+}
+
 Status refresh(const Files& f, State& st, bool& valid,
                const std::function<Status(const std::string& text, uint64_t& epoch)>& load,
                const std::function<Status(std::string_view payload, const std::string& where)>& apply,

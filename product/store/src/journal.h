@@ -89,6 +89,13 @@ Status refresh(const Files& f, State& st, bool& valid,
                const std::function<Status(std::string_view payload, const std::string& where)>& apply,
                bool& missing, bool locked = true);
 
+// Reads what was appended to the kept journal of `st` past byte `from` without applying it: calls
+// `each` for every whole frame and sets `next` after the last. False, having called nothing, when
+// the kept journal is no longer the one in place, cannot be read or is damaged: the caller then
+// refreshes, which says why.
+bool peek(const State& st, uint64_t from, const std::function<void(std::string_view payload)>& each,
+          uint64_t& next);
+
 // The journal file kept open by its writer between commits; it follows the file that `State`
 // names, and is opened again when that is another one.
 class Handle {

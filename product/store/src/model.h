@@ -268,6 +268,10 @@ struct Store::Impl {
   struct VobChanges {
     uint64_t all = 0;  // read whole, or changed in a way not tied to one element
     std::unordered_map<uint64_t, uint64_t> elements;
+    // The journal's frames up to `end` were marked, applied or not.
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t end = 0;
   };
   std::map<std::string, VobChanges> vob_changes;  // by uuid
   std::map<std::string, uint64_t> loaded_changed;  // by view uuid
@@ -314,6 +318,9 @@ struct Store::Impl {
   Status load_catalog();
   Result<VobData*> load_vob(const std::string& uuid);
   Result<VobData*> load_vob_by_tag(const std::string& tag);
+  // Marks what the commits since the repository was read change, without applying them (the next
+  // load_vob does); false when that cannot be done, and load_vob is needed.
+  bool peek_vob(const std::string& uuid);
   Result<Loaded*> load_loaded(const std::string& view_uuid);
   Status commit_catalog();
   // Commits the change recorded in vob.delta; `touched`: the paths below a view root whose

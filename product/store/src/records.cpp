@@ -161,6 +161,7 @@ Status parse_records(const std::string& host, std::string_view text, const char*
   int line_no = 0;
   auto at = [&](int n) { return host + " line " + std::to_string(n); };
   std::vector<std::string> f;
+  f.reserve(16);
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     ++line_no;
@@ -405,11 +406,9 @@ class VobReader {
   VobReader(VobData& v, bool frame, int revision) : v_(v), frame_(frame), revision_(revision) {}
 
   std::vector<std::string> touched;
-  ElementChanges changed;
 
   std::string record(const std::vector<std::string>& f, int line) {
     const std::string_view k = f[0];
-    if (frame_) note_change(k, f);
     if (k == "vob" && f.size() == 8 && !frame_) {
       v_.tag = f[1];
       v_.uuid = f[2];
@@ -550,17 +549,6 @@ class VobReader {
   }
 
  private:
-  // Every record of a frame but the counters and the paths it names is tied to the element of its
-  // second field, or (attribute types) to none, which counts as a change of everything.
-  void note_change(std::string_view k, const std::vector<std::string>& f) {
-    uint64_t id;
-    if (k == "counters" || k == "generation" || k == "touched") return;
-    if (k != "attype" && f.size() > 1 && to_u64(f[1], id))
-      changed.elements.push_back(id);
-    else
-      changed.all = true;
-  }
-
   Element* element(const std::string& s) {
     uint64_t id;
     if (!to_u64(s, id)) return nullptr;
@@ -637,7 +625,8 @@ Status parse_frame_lines(const std::string& where, std::string_view text, F&& ea
   size_t pos = 0;
   int line_no = 0;
   auto at = [&] { return where + " line " + std::to_string(line_no); };
-  std::vector<std::string> f;
+  // Kept from frame to frame: a reader applies one or two at a time.
+  thread_local std::vector<std::string> f;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     ++line_no;
@@ -723,8 +712,29 @@ Status apply_vob_frame(const std::string& where, std::string_view payload, VobDa
                                [&](const std::vector<std::string>& f, int line) { return reader.record(f, line); });
   if (s) s = reader.finish(where);
   if (s && touched) *touched = std::move(reader.touched);
-  if (changed) *changed = std::move(reader.changed);
+  if (changed) *changed = frame_changes(payload);
   return s;
+}
+
+// Every record of a frame but the counters and the paths it names is tied to the element of its
+// second field, or (attribute types) to none, which counts as a change of everything; so is a
+// line this cannot tell.
+ElementChanges frame_changes(std::string_view payload) {
+  ElementChanges out;
+  for (size_t pos = 0; pos < payload.size();) {
+    const size_t nl = std::min(payload.find('\n', pos), payload.size());
+    const std::string_view line = payload.substr(pos, nl - pos);
+    pos = nl + 1;
+    const size_t sp = line.find(' ');
+    const std::string_view k = line.substr(0, sp);
+    if (k == "counters" || k == "generation" || k == "touched") continue;
+    uint64_t id;
+    if (k != "attype" && sp != std::string_view::npos && to_u64(line.substr(sp + 1, line.find(' ', sp + 1) - sp - 1), id))
+      out.elements.push_back(id);
+    else
+      out.all = true;
+  }
+  return out;
 }
 
 // ---- Loaded copies ----

@@ -23,6 +23,9 @@ std::string serialize_vob_frame(const VobData& v, const VobDelta& d);
 Status apply_vob_frame(const std::string& where, std::string_view payload, VobData& v,
                        std::vector<std::string>* touched = nullptr, ElementChanges* changed = nullptr);
 
+// The same elements, read from the payload alone without applying it.
+ElementChanges frame_changes(std::string_view payload);
+
 std::string serialize_loaded(const Loaded& l);
 Status parse_loaded(const std::string& host, const std::string& text, Loaded& l);
 // The entries in l.touched, as they are now (or their removal).

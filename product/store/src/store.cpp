@@ -328,8 +328,10 @@ bool Store::unchanged_since(const DescribeBasis& b) {
   Result<bool> r = with_store(impl, false, [&]() -> Result<bool> {
     if (impl.catalog_changed > b.serial) return false;
     if (!b.vob_uuid.empty()) {
-      Result<VobData*> vob = impl.load_vob(b.vob_uuid);
-      if (!vob) return vob.status();
+      if (!impl.peek_vob(b.vob_uuid)) {
+        Result<VobData*> vob = impl.load_vob(b.vob_uuid);
+        if (!vob) return vob.status();
+      }
       auto c = impl.vob_changes.find(b.vob_uuid);
       if (c == impl.vob_changes.end() || c->second.all > b.serial) return false;
       for (uint64_t id : b.elements) {
