@@ -4,6 +4,7 @@
 //   vdstore_worker finish <path> <content>      change and check in a checked-out file
 //   vdstore_worker update <path> <count>        updates the snapshot view at <path> <count> times
 //   vdstore_worker whiteout|unwhiteout <path>   hides the name from its view, or brings it back
+//   vdstore_worker remove <path>                removes the name from its folder (checked out and in)
 //   vdstore_worker serve                        a process that stays: answers each line of its input
 //                                               with one line, "ok" or "error <why>":
 //                                                 add <vob>\<path> <content>   commits one version
@@ -93,6 +94,13 @@ int main(int argc, char** argv) {
   }
   if ((mode == "whiteout" || mode == "unwhiteout") && argc == 3) {
     vdstore::Status s = mode == "whiteout" ? store->white_out(argv[2]) : store->unwhite_out(argv[2]);
+    return s ? 0 : fail(s.message());
+  }
+  if (mode == "remove" && argc == 3) {
+    const std::string path = argv[2], folder = path.substr(0, path.rfind('\\'));
+    vdstore::Status s = store->checkout(folder, {});
+    if (s) s = store->remove_name(path);
+    if (s) s = store->checkin(folder, {});
     return s ? 0 : fail(s.message());
   }
   if (mode == "serve" && argc == 2) return serve(*store);

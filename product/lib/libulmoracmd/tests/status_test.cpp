@@ -49,8 +49,17 @@ Status status_of(const std::string& path) {
   return s;
 }
 
-int run(const std::vector<std::string>& args) {
-  return testsupport::wait_program(testsupport::start_build_program("vandsetup", args));
+int run(const std::vector<std::string>& args, const std::string& program = "vandsetup") {
+  return testsupport::wait_program(testsupport::start_build_program(program, args));
+}
+
+void same_answer(const Status& before, const Status& after) {
+  EXPECT_TRUE(after.ok);
+  EXPECT_EQ(after.version, before.version);
+  EXPECT_EQ(after.checked_out, before.checked_out);
+  EXPECT_EQ(after.line, before.line);
+  EXPECT_EQ(after.kind, before.kind);
+  EXPECT_EQ(after.flags, before.flags);
 }
 
 TEST_F(PathsTest, AStatusAskedAgainFollowsEveryChangeOfTheStoreAndOfTheFile) {
@@ -92,6 +101,19 @@ TEST_F(PathsTest, AStatusAskedAgainFollowsEveryChangeOfTheStoreAndOfTheFile) {
          EXPECT_TRUE(after.checked_out);
          EXPECT_NE(after.line, before.line);
        }},
+      // Changes that leave its answer as it was.
+      {"another process adds a version of another element", a,
+       [] { return run({"add", "src\\dir\\e.c", "-content", "e2"}) == 0; }, same_answer},
+      {"another process adds an entry to its folder", a,
+       [] { return run({"add", "src\\dir\\g.c", "-content", "g"}) == 0; }, same_answer},
+      {"another process compacts the repository", a,
+       [] {
+         setenv("VDSTORE_JOURNAL_LIMIT", "0", 1);
+         const int rc = run({"checkin", "M:\\other\\src\\dir\\e.c", "e3\n"}, "vdstore_worker");
+         unsetenv("VDSTORE_JOURNAL_LIMIT");
+         return rc == 0;
+       },
+       same_answer},
       {"the file grows on disk (asked by a name with a detour)", "M:\\dev\\src\\dir\\..\\dir\\private.txt", [&] { return win::write_file(mine.c_str(), "mine, and longer\n"); },
        [](const Status& before, const Status& after) {
          EXPECT_EQ(before.size, 5u);
@@ -108,6 +130,11 @@ TEST_F(PathsTest, AStatusAskedAgainFollowsEveryChangeOfTheStoreAndOfTheFile) {
        [](const Status& before, const Status& after) {
          EXPECT_NE(before.line, after.line);
          EXPECT_EQ(after.size, 0u);
+       }},
+      {"another process whites it out", "M:\\dev\\src\\dir\\d.c",
+       [] { return run({"whiteout", "M:\\dev\\src\\dir\\d.c"}, "vdstore_worker") == 0; },
+       [](const Status& before, const Status& after) {
+         EXPECT_FALSE(after.ok && after.line == before.line) << after.line;
        }},
   };
   for (const auto& step : steps) {

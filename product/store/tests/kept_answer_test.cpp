@@ -1,0 +1,121 @@
+// An answer about a path names what it was read from; it is kept across a change, made by
+// another process or by this one, exactly when the change touched none of that.
+#include <cstdlib>
+#include <functional>
+
+#include "store_fixture.h"
+
+namespace vdstore_test {
+namespace {
+
+struct Answer {
+  bool element, exists, checked_out, whited_out, loaded;
+  std::string version;
+  uint64_t id;
+  bool operator==(const Answer&) const = default;
+};
+
+Answer answer_of(const vdstore::PathInfo& i) {
+  return {i.element, i.exists, i.checked_out, i.whited_out, i.loaded, i.version.text(), i.element_id};
+}
+
+TEST_F(StoreTest, AnAnswerIsKeptExactlyWhileNothingItWasReadFromChanged) {
+  ASSERT_OK(store->make_view("other"));
+  ASSERT_OK(store->add_files("src", {{"dir\\c.c", "gamma\n"}, {"low\\d.c", "delta\n"}}));
+  const std::string snap_b = std::string(kSnapRoot) + "\\src\\dir\\b.c";
+  auto vandsetup = [](std::vector<std::string> args) { return [args] { return run_program("vandsetup", args) == 0; }; };
+  auto worker = [](std::vector<std::string> args) { return [args] { return run_program("vdstore_worker", args) == 0; }; };
+  struct Row {
+    const char* what;
+    std::string path;  // asked before and after
+    std::function<bool()> change;
+    bool kept;
+  };
+  const Row rows[] = {
+      {"nothing changed", kDevFile, [] { return true; }, true},
+      {"another process adds a version of another element", kDevFile,
+       vandsetup({"add", "src\\dir\\b.c", "-content", "beta 2"}), true},
+      {"another process adds a version of an element in another folder", kDevFile,
+       vandsetup({"add", "src\\low\\d.c", "-content", "delta 2"}), true},
+      {"this process checks in another element", kDevFile,
+       [&] { return change("M:\\dev\\src\\dir\\c.c", "gamma 2\n").ok(); }, true},
+      {"another process checks it out in another view", kDevFile,
+       vandsetup({"checkout", "M:\\other\\src\\dir\\a.c", "-c", "there"}), false},
+      {"another process checks it in there", kDevFile,
+       [] {
+         return win::write_file("M:\\other\\src\\dir\\a.c", "alpha 2\n") &&
+                run_program("vandsetup", {"checkin", "M:\\other\\src\\dir\\a.c"}) == 0;
+       },
+       false},
+      {"this process checks it out in another view", kDevFile,
+       [&] { return store->checkout("M:\\other\\src\\dir\\a.c").ok(); }, false},
+      {"and cancels that check-out", kDevFile,
+       [&] { return store->uncheckout("M:\\other\\src\\dir\\a.c").ok(); }, false},
+      {"another process sets an attribute of it", kDevFile,
+       [] {
+         return run_program("vandsetup", {"mkattype", "M:\\dev\\src", "Note"}) == 0 &&
+                run_program("vandsetup", {"mkattr", kDevFile, "Note", "x"}) == 0;
+       },
+       false},
+      {"another process adds an entry to its folder", kDevFile, vandsetup({"add", "src\\dir\\e.c", "-content", "e"}),
+       false},
+      {"another process adds an entry to the folder above", kDevFile,
+       vandsetup({"add", "src\\top.c", "-content", "t"}), false},
+      {"another process removes an entry from its folder", kDevFile, worker({"remove", "M:\\other\\src\\dir\\e.c"}),
+       false},
+      {"a name not yet an element, then added", "M:\\dev\\src\\dir\\later.c",
+       vandsetup({"add", "src\\dir\\later.c", "-content", "l"}), false},
+      {"below a name not yet a folder, then added", "M:\\dev\\src\\new\\x.c",
+       vandsetup({"add", "src\\new\\x.c", "-content", "x"}), false},
+      {"another process whites out another name", kDevFile, worker({"whiteout", "M:\\dev\\src\\dir\\c.c"}), false},
+      {"another process whites it out", kDevFile, worker({"whiteout", kDevFile}), false},
+      {"another process brings it back", kDevFile, worker({"unwhiteout", kDevFile}), false},
+      {"another process compacts the repository", kDevFile,
+       [] {
+         setenv("VDSTORE_JOURNAL_LIMIT", "0", 1);
+         const int rc = run_program("vdstore_worker", {"checkin", "M:\\dev\\src\\dir\\b.c", "beta 3\n"});
+         unsetenv("VDSTORE_JOURNAL_LIMIT");
+         return rc == 0;
+       },
+       false},
+      {"snapshot view: another process adds a version of another element", kSnapFile,
+       vandsetup({"add", "src\\dir\\b.c", "-content", "beta 4"}), true},
+      {"snapshot view: another process updates the view", kSnapFile, worker({"update", snap_b, "1"}), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    vdstore::DescribeBasis basis;
+    vdstore::Result<vdstore::PathInfo> before = store->describe(row.path, {}, nullptr, &basis);
+    ASSERT_OK(before);
+    ASSERT_NE(basis.serial, 0u);
+    ASSERT_TRUE(row.change());
+    EXPECT_EQ(store->unchanged_since(basis), row.kept)
+        << (row.kept ? "an answer that still holds was dropped" : "an answer that may differ was kept");
+    // What is kept is what a fresh look answers.
+    if (row.kept) {
+      EXPECT_TRUE(answer_of(*before) == answer_of(describe(row.path)));
+    }
+  }
+}
+
+// A basis from no answer, or one whose repository can no longer be read, keeps nothing.
+TEST_F(StoreTest, AnAnswerThatCouldNotBeReadIsNeverKept) {
+  EXPECT_FALSE(store->unchanged_since(vdstore::DescribeBasis{}));
+  vdstore::DescribeBasis basis;
+  ASSERT_OK(store->describe(kDevFile, {}, nullptr, &basis));
+  const std::string journal =
+      win::to_host_path(store->home()) + "/var/store/vobs/" + store->find_vob("src")->uuid + "/journal";
+  const size_t read = testsupport::read_host_file(journal).size();
+  // Commits of another element, the first of them damaged in place (its checksum no longer
+  // matches, and a good frame follows it): no answer is kept, and the damage is reported.
+  ASSERT_EQ(run_program("vandsetup", {"add", "src\\dir\\b.c", "-content", "b2"}), 0);
+  ASSERT_EQ(run_program("vandsetup", {"add", "src\\dir\\b.c", "-content", "b3"}), 0);
+  std::string bytes = testsupport::read_host_file(journal);
+  bytes[read + 20] ^= 0x20;
+  testsupport::write_host_file(journal, bytes);
+  EXPECT_FALSE(store->unchanged_since(basis));
+  EXPECT_EQ(store->describe(kDevFile).kind(), vdstore::ErrorKind::Corrupt);
+}
+
+}  // namespace
+}  // namespace vdstore_test
