@@ -108,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       vdstore::VobData v;
       require(vdstore::parse_vob("base", kBase, v).ok());
       if (read_journal(text, v, [](std::string_view p, vdstore::VobData& d) {
-            return vdstore::apply_vob_frame("fuzz", p, d);
+            // What a reader marks as changed comes from the same bytes, applied or not.
+            vdstore::ElementChanges changed;
+            return vdstore::apply_vob_frame("fuzz", p, d, nullptr, &changed);
           }))
         round_trip_data(v, parse_vob, vdstore::serialize_vob);
       break;

@@ -153,7 +153,7 @@ bool Store::Impl::peek_vob(const std::string& uuid) {
   Journaled<VobData>& c = it->second;
   if (fresh(c)) return true;
   VobChanges& marks = vob_changes[uuid];
-  const bool same = marks.dev == c.st.dev && marks.ino == c.st.ino;
+  const bool same = marks.dev == c.st.dev && marks.ino == c.st.ino && marks.epoch == c.st.epoch;
   const uint64_t from = same ? std::max(marks.end, c.st.end) : c.st.end;
   uint64_t next = 0;
   if (!journal::peek(c.st, from, [&](std::string_view payload) { elements_changed(uuid, frame_changes(payload)); },
@@ -161,6 +161,7 @@ bool Store::Impl::peek_vob(const std::string& uuid) {
     return false;
   marks.dev = c.st.dev;
   marks.ino = c.st.ino;
+  marks.epoch = c.st.epoch;
   marks.end = next;
   return true;
 }

@@ -268,9 +268,11 @@ struct Store::Impl {
   struct VobChanges {
     uint64_t all = 0;  // read whole, or changed in a way not tied to one element
     std::unordered_map<uint64_t, uint64_t> elements;
-    // The journal's frames up to `end` were marked, applied or not.
+    // The frames of the journal of `epoch` up to `end` were marked, applied or not; an inode
+    // number alone may be used again by a later journal.
     dev_t dev = 0;
     ino_t ino = 0;
+    uint64_t epoch = 0;
     uint64_t end = 0;
   };
   std::map<std::string, VobChanges> vob_changes;  // by uuid
@@ -279,6 +281,7 @@ struct Store::Impl {
     VobChanges& c = vob_changes[uuid];
     c.all = ++serial;
     c.elements.clear();
+    c.end = 0;
   }
   void elements_changed(const std::string& uuid, const ElementChanges& ch) {
     if (ch.all) return vob_changed(uuid);
