@@ -78,6 +78,9 @@ TEST_F(StoreTest, AnAnswerIsKeptExactlyWhileNothingItWasReadFromChanged) {
          return rc == 0;
        },
        false},
+      {"after that, another process adds a version of another element", kDevFile,
+       vandsetup({"add", "src\\dir\\b.c", "-content", "beta 5"}), true},
+      {"and one of it", kDevFile, vandsetup({"add", "src\\dir\\a.c", "-content", "alpha 3"}), false},
       {"snapshot view: another process adds a version of another element", kSnapFile,
        vandsetup({"add", "src\\dir\\b.c", "-content", "beta 4"}), true},
       {"snapshot view: another process updates the view", kSnapFile, worker({"update", snap_b, "1"}), false},
