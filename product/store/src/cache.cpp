@@ -155,10 +155,14 @@ bool Store::Impl::peek_vob(const std::string& uuid) {
   VobChanges& marks = vob_changes[uuid];
   const bool same = marks.dev == c.st.dev && marks.ino == c.st.ino && marks.epoch == c.st.epoch;
   const uint64_t from = same ? std::max(marks.end, c.st.end) : c.st.end;
+  // Read before the journal: a replacement after it shows next time.
+  const uint64_t word = moves.read(journal::Moves::Journals);
+  const bool in_place = same && word != journal::Moves::kUnknown && word == marks.in_place;
   uint64_t next = 0;
   if (!journal::peek(c.st, from, [&](std::string_view payload) { elements_changed(uuid, frame_changes(payload)); },
-                     next))
+                     next, in_place))
     return false;
+  marks.in_place = word;
   marks.dev = c.st.dev;
   marks.ino = c.st.ino;
   marks.epoch = c.st.epoch;
@@ -259,6 +263,7 @@ Status Store::Impl::compact_vob(Journaled<VobData>& c) {
     }
   }
   v.epoch = c.st.epoch + 1;
+  moves.moved(journal::Moves::Journals);
   Status s = journal::compact(vob_files(v.uuid), c.st, serialize_vob(v), durable);
   if (!s) return undo(s);
   for (Version* ver : moved) std::string().swap(ver->bytes);
@@ -294,6 +299,8 @@ Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& tou
     // A new repository, or one of a former revision: written whole, in this revision.
     s = compact_vob(c);
   } else {
+    // An append that finds no journal of its snapshot's epoch writes one in place of the old.
+    if (c.st.ino == 0 || c.st.stale) moves.moved(journal::Moves::Journals);
     s = journal::append(vob_files(vob.uuid), c.st, c.writer, serialize_vob_frame(vob, vob.delta), io::durable_machine());
   }
   // A failed commit leaves the changes made in memory behind: read the repository again.

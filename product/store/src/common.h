@@ -72,7 +72,8 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
     if (!impl.lock.lock(impl.dir + "/lock", error)) return fail(ErrorKind::Io, error);
     held.locked = true;
     // Every writer counts its changes, or the others would trust what they read before it.
-    if (!impl.counter.open(impl.dir + "/changes")) {
+    // Its words too: readers trust a word that did not move.
+    if (!impl.counter.open(impl.dir + "/changes") || !impl.moves.open(impl.dir + "/changes")) {
       held.locked = false;
       impl.lock.unlock();
       return fail(ErrorKind::Io, io::describe_errno("cannot open the store's change counter", impl.dir + "/changes", errno));

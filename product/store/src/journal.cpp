@@ -158,17 +158,34 @@ Status apply_frames(const Files& f, State& st, bool& valid, const std::string& b
 }  // namespace
 
 bool peek(const State& st, uint64_t from, const std::function<void(std::string_view payload)>& each,
-          uint64_t& next) {
-  struct stat js;
-  if (st.epoch == 0 || !st.file || st.stale || st.torn || from < st.end ||
-      ::fstat(st.file.get(), &js) != 0 || js.st_nlink == 0 || js.st_ino != st.ino || js.st_dev != st.dev)
-    return false;
-  const uint64_t size = static_cast<uint64_t>(js.st_size);
-  if (size < from) return false;
-  next = from;
-  if (size == from) return true;
+          uint64_t& next, bool in_place) {
+  if (st.epoch == 0 || !st.file || st.stale || st.torn || from < st.end) return false;
   std::string bytes;
-  if (read_range(st.file.get(), from, size, bytes) != 0) return false;
+  if (in_place) {
+    // To its end, whatever that is now.
+    constexpr size_t kChunk = 4096;
+    for (;;) {
+      const size_t had = bytes.size();
+      bytes.resize(had + kChunk);
+      const ssize_t n = ::pread(st.file.get(), bytes.data() + had, kChunk, static_cast<off_t>(from + had));
+      if (n < 0 && errno == EINTR) {
+        bytes.resize(had);
+        continue;
+      }
+      if (n < 0) return false;
+      bytes.resize(had + static_cast<size_t>(n));
+      if (static_cast<size_t>(n) < kChunk) break;
+    }
+  } else {
+    struct stat js;
+    if (::fstat(st.file.get(), &js) != 0 || js.st_nlink == 0 || js.st_ino != st.ino || js.st_dev != st.dev)
+      return false;
+    const uint64_t size = static_cast<uint64_t>(js.st_size);
+    if (size < from) return false;
+    if (size > from && read_range(st.file.get(), from, size, bytes) != 0) return false;
+  }
+  next = from;
+  if (bytes.empty()) return true;
   std::vector<std::string_view> payloads;
   Status error;
   const size_t end = scan(bytes, 0, [&](std::string_view payload, size_t) -> Status {

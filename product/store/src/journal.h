@@ -93,8 +93,9 @@ Status refresh(const Files& f, State& st, bool& valid,
 // `each` for every whole frame and sets `next` after the last. False, having called nothing, when
 // the kept journal is no longer the one in place, cannot be read or is damaged: the caller then
 // refreshes, which says why.
+// `in_place`: the caller knows the kept journal is still in place, and it is not looked at.
 bool peek(const State& st, uint64_t from, const std::function<void(std::string_view payload)>& each,
-          uint64_t& next);
+          uint64_t& next, bool in_place = false);
 
 // The journal file kept open by its writer between commits; it follows the file that `State`
 // names, and is opened again when that is another one.
@@ -137,8 +138,10 @@ using Counter = win::host::ChangeCounter;
 // without looking. A file of the counter alone (the former layout) is lengthened, never cut.
 class Moves {
  public:
-  enum Kind : size_t { Catalog = 0 };
-  static constexpr size_t kKinds = 1;
+  // Journals: moved before any repository's journal is replaced, so that a reader that finds it
+  // where it was knows the journal it keeps open is still the one in place.
+  enum Kind : size_t { Catalog = 0, Journals = 1 };
+  static constexpr size_t kKinds = 2;
   static constexpr size_t kFileSize = 64;  // the counter and room for seven kinds
   static constexpr uint64_t kUnknown = ~uint64_t(0);
   Moves() = default;

@@ -274,6 +274,7 @@ struct Store::Impl {
     ino_t ino = 0;
     uint64_t epoch = 0;
     uint64_t end = 0;
+    uint64_t in_place = journal::Moves::kUnknown;  // the journals' word when it was last seen in place
   };
   std::map<std::string, VobChanges> vob_changes;  // by uuid
   std::map<std::string, uint64_t> loaded_changed;  // by view uuid
@@ -282,6 +283,7 @@ struct Store::Impl {
     c.all = ++serial;
     c.elements.clear();
     c.end = 0;
+    c.in_place = journal::Moves::kUnknown;
   }
   void elements_changed(const std::string& uuid, const ElementChanges& ch) {
     if (ch.all) return vob_changed(uuid);
