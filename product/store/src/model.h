@@ -238,6 +238,7 @@ struct Located {
   struct stat entry {};
   bool whited_out = false;  // the path or a folder above it is hidden from the view
   std::vector<uint64_t> walked;  // the directory elements whose entries were read, then the element
+  std::vector<std::string> comps;  // below the view root, as asked
 };
 
 enum class RefreshMode {
@@ -348,6 +349,19 @@ struct Store::Impl {
   // `host`, `entry`: what the caller found of `path` on the host, when it is a full path.
   Result<Located> locate(const std::string& path, const std::string* host = nullptr,
                          const struct stat* entry = nullptr);
+  // The two halves of locate(): the view and the host path, then the repository and its elements.
+  Result<Located> resolve(const std::string& path, const std::string* host, const struct stat* entry);
+  Status walk_located(Located& l);
+  // Whether nothing `b` names changed since; what other processes committed is read first.
+  bool holds(const DescribeBasis& b);
+  // The last answer describe() gave for a path it found on the host, with what it was read from.
+  struct {
+    bool valid = false;
+    std::string path, host;
+    struct stat entry {};
+    PathInfo info;
+    DescribeBasis basis;
+  } last_described;
   Status refresh_view(const ViewData& view, const std::vector<std::string>& scope, UpdateReport* report,
                       RefreshMode mode = RefreshMode::Change);
   // After a change to `vob`: every dynamic view that sees it, and `acting` (a snapshot view) for

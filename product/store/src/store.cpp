@@ -238,16 +238,56 @@ Result<ViewInfo> Store::find_view(const std::string& tag) {
 
 Result<PathInfo> Store::describe(const std::string& path) { return describe(path, {}, nullptr); }
 
+namespace {
+bool same_entry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+}  // namespace
+
+// The answer for a path located (or not: `lr` says why).
+Result<PathInfo> describe_located(Store::Impl& impl, const std::string& path, Result<Located>& lr, DescribeBasis* basis);
+
 Result<PathInfo> Store::describe(const std::string& path, const std::string& host, const struct stat* entry,
                                  DescribeBasis* basis) {
   Impl& impl = *impl_;
   if (basis) *basis = DescribeBasis{};
   return with_store(impl, false, [&]() -> Result<PathInfo> {
+    Result<Located> lr = host.empty() ? impl.resolve(path, nullptr, nullptr) : impl.resolve(path, &host, entry);
+    // The last answer stands while the path is the same file and nothing it was read from changed.
+    auto& last = impl.last_described;
+    const bool keepable = lr && lr->looked && (S_ISREG(lr->entry.st_mode) || S_ISDIR(lr->entry.st_mode));
+    if (keepable && last.valid && last.path == path && last.host == lr->host && same_entry(last.entry, lr->entry) &&
+        impl.holds(last.basis)) {
+      if (basis) *basis = last.basis;
+      return last.info;
+    }
+    last.valid = false;
+    if (lr) {
+      if (Status s = impl.walk_located(*lr); !s) lr = s;
+    }
+    DescribeBasis made;
+    Result<PathInfo> r = describe_located(impl, path, lr, &made);
+    if (keepable && r && made.serial != 0 && r->exists) {
+      last.path = path;
+      last.host = lr->host;
+      last.entry = lr->entry;
+      last.info = *r;
+      last.basis = made;
+      last.valid = true;
+    }
+    if (basis) *basis = std::move(made);
+    return r;
+  });
+}
+
+Result<PathInfo> describe_located(Store::Impl& impl, const std::string& path, Result<Located>& lr, DescribeBasis* basis) {
+  {
     PathInfo info;
-    Result<Located> lr = host.empty() ? impl.locate(path) : impl.locate(path, &host, entry);
     // Set when the answer is made; the loads that made it are counted in by then.
     struct Named {
-      Impl& impl;
+      Store::Impl& impl;
       DescribeBasis* basis;
       const Located* l = nullptr;
       bool snapshot = false;
@@ -319,34 +359,32 @@ Result<PathInfo> Store::describe(const std::string& path, const std::string& hos
       }
     }
     return info;
-  });
+  }
+}
+
+bool Store::Impl::holds(const DescribeBasis& b) {
+  if (b.serial == 0 || catalog_changed > b.serial) return false;
+  if (!b.vob_uuid.empty()) {
+    if (!peek_vob(b.vob_uuid) && !load_vob(b.vob_uuid)) return false;
+    auto c = vob_changes.find(b.vob_uuid);
+    if (c == vob_changes.end() || c->second.all > b.serial) return false;
+    for (uint64_t id : b.elements) {
+      auto e = c->second.elements.find(id);
+      if (e != c->second.elements.end() && e->second > b.serial) return false;
+    }
+  }
+  if (!b.loaded_view.empty()) {
+    if (!load_loaded(b.loaded_view)) return false;
+    auto c = loaded_changed.find(b.loaded_view);
+    if (c == loaded_changed.end() || c->second > b.serial) return false;
+  }
+  return true;
 }
 
 bool Store::unchanged_since(const DescribeBasis& b) {
   Impl& impl = *impl_;
   if (b.serial == 0) return false;
-  Result<bool> r = with_store(impl, false, [&]() -> Result<bool> {
-    if (impl.catalog_changed > b.serial) return false;
-    if (!b.vob_uuid.empty()) {
-      if (!impl.peek_vob(b.vob_uuid)) {
-        Result<VobData*> vob = impl.load_vob(b.vob_uuid);
-        if (!vob) return vob.status();
-      }
-      auto c = impl.vob_changes.find(b.vob_uuid);
-      if (c == impl.vob_changes.end() || c->second.all > b.serial) return false;
-      for (uint64_t id : b.elements) {
-        auto e = c->second.elements.find(id);
-        if (e != c->second.elements.end() && e->second > b.serial) return false;
-      }
-    }
-    if (!b.loaded_view.empty()) {
-      Result<Loaded*> ld = impl.load_loaded(b.loaded_view);
-      if (!ld) return ld.status();
-      auto c = impl.loaded_changed.find(b.loaded_view);
-      if (c == impl.loaded_changed.end() || c->second > b.serial) return false;
-    }
-    return true;
-  });
+  Result<bool> r = with_store(impl, false, [&]() -> Result<bool> { return impl.holds(b); });
   return r.ok() && *r;
 }
 

@@ -460,6 +460,13 @@ bool Store::Impl::view_sees(const ViewData& view, const std::string& vob_tag) co
 }
 
 Result<Located> Store::Impl::locate(const std::string& path, const std::string* host, const struct stat* entry) {
+  Result<Located> l = resolve(path, host, entry);
+  if (!l) return l;
+  if (Status s = walk_located(*l); !s) return s;
+  return l;
+}
+
+Result<Located> Store::Impl::resolve(const std::string& path, const std::string* host, const struct stat* entry) {
   Located l;
   l.full = win::full_windows_path(path);
   if (l.full.empty()) return fail(ErrorKind::Invalid, "\"" + path + "\" is not a valid path");
@@ -506,16 +513,22 @@ Result<Located> Store::Impl::locate(const std::string& path, const std::string* 
     just_looked.host = l.looked ? l.host : std::string();
     just_looked.st = l.entry;
   }
+  l.comps = std::move(comps);
+  return l;
+}
+
+Status Store::Impl::walk_located(Located& l) {
+  const std::vector<std::string>& comps = l.comps;
   if (comps.empty()) {
     l.view_root = true;
-    return l;
+    return {};
   }
   const VobRef* ref = nullptr;
   for (const auto& v : catalog.data.vobs)
     if (win::iequals(v.tag, comps[0]) && view_sees(*l.view, v.tag)) ref = &v;
   if (!ref) {
     l.view_rel = join(comps);
-    return l;
+    return {};
   }
   Result<VobData*> vob = load_vob(ref->uuid);
   if (!vob) return vob.status();
@@ -552,7 +565,7 @@ Result<Located> Store::Impl::locate(const std::string& path, const std::string* 
   }
   // Best effort: what cannot be repaired here is reported by the operation's own rewrite.
   if (changing) (void)catch_up(*l.view, *l.vob, {}, false);
-  return l;
+  return {};
 }
 
 std::vector<std::string> Store::Impl::missed_paths(const VobData& vob, uint64_t was, uint64_t upto) const {

@@ -1,5 +1,7 @@
 // An answer about a path names what it was read from; it is kept across a change, made by
 // another process or by this one, exactly when the change touched none of that.
+#include <signal.h>
+
 #include <cstdlib>
 #include <functional>
 
@@ -81,6 +83,15 @@ TEST_F(StoreTest, AnAnswerIsKeptExactlyWhileNothingItWasReadFromChanged) {
       {"after that, another process adds a version of another element", kDevFile,
        vandsetup({"add", "src\\dir\\b.c", "-content", "beta 5"}), true},
       {"and one of it", kDevFile, vandsetup({"add", "src\\dir\\a.c", "-content", "alpha 3"}), false},
+      // The file in this view stays as it was: only the store tells.
+      {"another process checks it in elsewhere and dies before this view's folder is rewritten", kDevFile,
+       [] {
+         setenv("VDSTORE_STOP_AT", "checkin.committed", 1);
+         const int rc = run_program("vdstore_worker", {"checkin", "M:\\other\\src\\dir\\a.c", "alpha 4\n"});
+         unsetenv("VDSTORE_STOP_AT");
+         return rc == 128 + SIGKILL;
+       },
+       false},
       {"snapshot view: another process adds a version of another element", kSnapFile,
        vandsetup({"add", "src\\dir\\b.c", "-content", "beta 4"}), true},
       {"snapshot view: another process updates the view", kSnapFile, worker({"update", snap_b, "1"}), false},
@@ -94,10 +105,13 @@ TEST_F(StoreTest, AnAnswerIsKeptExactlyWhileNothingItWasReadFromChanged) {
     ASSERT_TRUE(row.change());
     EXPECT_EQ(store->unchanged_since(basis), row.kept)
         << (row.kept ? "an answer that still holds was dropped" : "an answer that may differ was kept");
-    // What is kept is what a fresh look answers.
+    // What is kept is what a fresh look answers, and so is what this process answers now.
+    const Answer now = answer_of(describe(row.path));
     if (row.kept) {
-      EXPECT_TRUE(answer_of(*before) == answer_of(describe(row.path)));
+      EXPECT_TRUE(answer_of(*before) == now);
     }
+    vdstore::testing::files_changed(*store);
+    EXPECT_TRUE(now == answer_of(describe(row.path))) << "a kept answer differs from a fresh one";
   }
 }
 
