@@ -258,8 +258,8 @@ Result<PathInfo> Store::describe(const std::string& path, const std::string& hos
     // The last answer stands while the path is the same file and nothing it was read from changed.
     auto& last = impl.last_described;
     const bool keepable = lr && lr->looked && (S_ISREG(lr->entry.st_mode) || S_ISDIR(lr->entry.st_mode));
-    if (keepable && last.valid && last.path == path && last.host == lr->host && same_entry(last.entry, lr->entry) &&
-        impl.holds(last.basis)) {
+    if (keepable && last.valid && last.path == path && last.info.path == lr->full && last.host == lr->host &&
+        same_entry(last.entry, lr->entry) && impl.holds(last.basis)) {
       if (basis) *basis = last.basis;
       return last.info;
     }
