@@ -142,6 +142,8 @@ TEST_F(PathsTest, AStatusAskedAgainFollowsEveryChangeOfTheStoreAndOfTheFile) {
     const Status before = status_of(step.path);
     ASSERT_TRUE(before.ok);
     ASSERT_EQ(status_of(step.path).line, before.line) << "asked twice, answered alike";
+    // As a file node asks: its folder in between, so that the file's answer is not the last one kept.
+    status_of("M:\\dev\\src\\dir");
     ASSERT_TRUE(step.change());
     step.check(before, status_of(step.path));
   }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -70,8 +71,8 @@ bool identity_of(const std::string& host, Identity& id) {
   return !host.empty() && ::lstat(host.c_str(), &st) == 0 && identity_from(st, id);
 }
 
-// The last description this thread made: a status asks for the same path several times in a
-// row. It holds while nothing it was read from changed in the store (at once when the store did
+// A description this thread made: a status asks for the same path several times in a row. It
+// holds while nothing it was read from changed in the store (at once when the store did
 // not change at all: its generation) and the file on disk is the same (its identity); a path that
 // does not exist on disk is never kept, nor a relative one.
 struct Memo {
@@ -86,8 +87,26 @@ struct Memo {
   uint64_t checked_in = 0;  // the exported call that last found it still true
   bool has_fstat = false;   // the file's status, taken after the identity
   tbs_fstat_t fstat{};
+  uint64_t used = 0;        // for replacing the least recently used
 };
-thread_local Memo memo;
+
+// A few descriptions: a node's status asks in turn for its file and for the folder holding it.
+struct Memos {
+  std::array<Memo, 4> entries;
+  uint64_t uses = 0;
+  // The entry for `path`, or the one to replace for it.
+  Memo& for_path(const std::string& path) {
+    Memo* victim = &entries[0];
+    for (Memo& m : entries) {
+      if (m.valid && m.path == path) return m;
+      // An unused entry first, then the least recently used one.
+      if (victim->valid && (!m.valid || m.used < victim->used)) victim = &m;
+      else if (!victim->valid && !m.valid && m.used < victim->used) victim = &m;
+    }
+    return *victim;
+  }
+};
+thread_local Memos memos;
 
 bool absolute(const std::string& path) {
   return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
@@ -141,6 +160,8 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   const std::string& root = win::machine_root();
   const bool keepable = generation != vdstore::Store::kUnknownGeneration && absolute(path);
   Identity id;
+  Memo& memo = memos.for_path(path);
+  memo.used = ++memos.uses;
   if (keepable && memo.valid && memo.path == path && memo.root == root && memo.home == s->home() &&
       (memo.generation == generation || s->unchanged_since(memo.basis)) && identity_of(memo.host, id) &&
       id == memo.id) {
@@ -306,11 +327,14 @@ int tbs_get_fstat_db(const char* path, int /*flags*/, tbs_fstat_t* fstat, uint32
   if (faulted("tbs_get_fstat_db")) return ERROR_INVALID_FUNCTION;
   // The file that this exported call has just described: its identity was looked at then.
   const uint64_t scope = win::CallScope::current();
-  const bool described = scope != 0 && memo.valid && memo.checked_in == scope &&
-                         (memo.d->info.path == path || memo.path == path);
-  if (described && memo.has_fstat) {
-    *fstat = memo.fstat;
-    if (type) *type = memo.fstat.type;
+  Memo* found = nullptr;
+  for (Memo& m : memos.entries)
+    if (scope != 0 && m.valid && m.checked_in == scope && (m.d->info.path == path || m.path == path) &&
+        (!found || m.used > found->used))
+      found = &m;
+  if (found && found->has_fstat) {
+    *fstat = found->fstat;
+    if (type) *type = found->fstat.type;
     return 0;
   }
   struct stat st;
@@ -324,9 +348,9 @@ int tbs_get_fstat_db(const char* path, int /*flags*/, tbs_fstat_t* fstat, uint32
   f.mtime_ns = st.st_mtim.tv_nsec;
   *fstat = f;
   if (type) *type = f.type;
-  if (described) {
-    memo.fstat = f;
-    memo.has_fstat = true;
+  if (found) {
+    found->fstat = f;
+    found->has_fstat = true;
   }
   return 0;
 }
