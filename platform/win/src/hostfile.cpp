@@ -142,21 +142,33 @@ FileLock::~FileLock() {
 // ---- ChangeCounter ----
 
 ChangeCounter::~ChangeCounter() {
-  if (word_) ::munmap(word_, sizeof(uint64_t));
+  if (word_) ::munmap(word_, mapped_ * sizeof(uint64_t));
 }
 
-bool ChangeCounter::open(const std::string& path) {
-  if (word_) return true;
+bool ChangeCounter::open(const std::string& path, size_t words) {
+  if (word_) return mapped_ > words;
+  const size_t bytes = (words + 1) * sizeof(uint64_t);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  // Lengthening keeps the counter and shows zeros after it to every process that maps the file,
+  // also to one that mapped it shorter; two that lengthen it at once agree.
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) || ::ftruncate(fd, sizeof(uint64_t)) == 0);
-  void* p = ok ? ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+            (st.st_size >= static_cast<off_t>(bytes) || ::ftruncate(fd, static_cast<off_t>(bytes)) == 0);
+  void* p = ok ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
   ::close(fd);
   if (p == MAP_FAILED) return false;
   word_ = static_cast<uint64_t*>(p);
+  mapped_ = words + 1;
   return true;
+}
+
+uint64_t ChangeCounter::word(size_t i) const {
+  return word_ && i + 1 < mapped_ ? __atomic_load_n(&word_[i + 1], __ATOMIC_SEQ_CST) : kUnknown;
+}
+
+void ChangeCounter::move_word(size_t i) {
+  if (word_ && i + 1 < mapped_) __atomic_fetch_add(&word_[i + 1], 1, __ATOMIC_SEQ_CST);
 }
 
 uint64_t ChangeCounter::read() const {

@@ -79,7 +79,7 @@ Status Store::Impl::load_catalog() {
   if (fresh(catalog)) return {};
   // Read before the file, so that a rewrite after it shows next time. A writer looks at the file
   // itself: it must change exactly what is there.
-  const uint64_t moved = moves.read(journal::Moves::Catalog);
+  const uint64_t moved = counter.word(journal::Moves::Catalog);
   if (!changing && catalog.valid && seen != journal::Counter::kUnknown && moved != journal::Moves::kUnknown &&
       moved == catalog_moved) {
     checked(catalog);
@@ -156,7 +156,7 @@ bool Store::Impl::peek_vob(const std::string& uuid) {
   const bool same = marks.dev == c.st.dev && marks.ino == c.st.ino && marks.epoch == c.st.epoch;
   const uint64_t from = same ? std::max(marks.end, c.st.end) : c.st.end;
   // Read before the journal: a replacement after it shows next time.
-  const uint64_t word = moves.read(journal::Moves::Journals);
+  const uint64_t word = counter.word(journal::Moves::Journals);
   const bool in_place = same && word != journal::Moves::kUnknown && word == marks.in_place;
   uint64_t next = 0;
   if (!journal::peek(c.st, from, [&](std::string_view payload) { elements_changed(uuid, frame_changes(payload)); },
@@ -225,9 +225,9 @@ Status commit_file(const std::string& host, const std::string& text, Cached<T>& 
 Status Store::Impl::commit_catalog() {
   catalog_changed = ++serial;
   Status s = commit_file(catalog_path(), serialize_catalog(catalog.data), catalog, nullptr);
-  moves.moved(journal::Moves::Catalog);
+  counter.move_word(journal::Moves::Catalog);
   // Under the lock the word moved by this rewrite alone: the cache holds what it names.
-  catalog_moved = s && catalog.valid ? moves.read(journal::Moves::Catalog) : journal::Moves::kUnknown;
+  catalog_moved = s && catalog.valid ? counter.word(journal::Moves::Catalog) : journal::Moves::kUnknown;
   return s;
 }
 
@@ -263,7 +263,7 @@ Status Store::Impl::compact_vob(Journaled<VobData>& c) {
     }
   }
   v.epoch = c.st.epoch + 1;
-  moves.moved(journal::Moves::Journals);
+  counter.move_word(journal::Moves::Journals);
   Status s = journal::compact(vob_files(v.uuid), c.st, serialize_vob(v), durable);
   if (!s) return undo(s);
   for (Version* ver : moved) std::string().swap(ver->bytes);
@@ -300,7 +300,7 @@ Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& tou
     s = compact_vob(c);
   } else {
     // An append that finds no journal of its snapshot's epoch writes one in place of the old.
-    if (c.st.ino == 0 || c.st.stale) moves.moved(journal::Moves::Journals);
+    if (c.st.ino == 0 || c.st.stale) counter.move_word(journal::Moves::Journals);
     s = journal::append(vob_files(vob.uuid), c.st, c.writer, serialize_vob_frame(vob, vob.delta), io::durable_machine());
   }
   // A failed commit leaves the changes made in memory behind: read the repository again.

@@ -159,8 +159,8 @@ void testing::files_changed(const Store& store) {
   for (auto& [uuid, c] : impl.loaded) c.st.file.reset();
   impl.catalog_moved = journal::Moves::kUnknown;
   impl.catalog_changed = ++impl.serial;
-  if (impl.moves.open(impl.dir + "/changes")) impl.moves.moved_all();
-  if (!impl.counter.open(impl.dir + "/changes")) return;
+  if (!impl.open_counter()) return;
+  for (size_t k = 0; k < journal::Moves::kKinds; ++k) impl.counter.move_word(k);
   impl.counter.begin();
   impl.counter.end();
 }

@@ -51,8 +51,7 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
   std::lock_guard<std::mutex> guard(impl.mu);
   if (!impl.counter_tried) {
     impl.counter_tried = true;
-    impl.counter.open(impl.dir + "/changes");
-    impl.moves.open(impl.dir + "/changes");
+    impl.open_counter();
   }
   struct Held {
     Store::Impl& impl;
@@ -73,7 +72,7 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
     held.locked = true;
     // Every writer counts its changes, or the others would trust what they read before it.
     // Its words too: readers trust a word that did not move.
-    if (!impl.counter.open(impl.dir + "/changes") || !impl.moves.open(impl.dir + "/changes")) {
+    if (!impl.open_counter()) {
       held.locked = false;
       impl.lock.unlock();
       return fail(ErrorKind::Io, io::describe_errno("cannot open the store's change counter", impl.dir + "/changes", errno));

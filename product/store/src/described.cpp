@@ -44,8 +44,7 @@ uint64_t Store::generation() {
   std::lock_guard<std::mutex> guard(impl.mu);
   if (!impl.counter_tried) {
     impl.counter_tried = true;
-    impl.counter.open(impl.dir + "/changes");
-    impl.moves.open(impl.dir + "/changes");
+    impl.open_counter();
   }
   static_assert(kUnknownGeneration == win::host::ChangeCounter::kUnknown);
   return impl.counter.read();

@@ -440,39 +440,4 @@ uint64_t limit(const State& st) {
 }
 uint64_t set_limit(uint64_t bytes) { return g_limit.exchange(bytes); }
 
-// ---- The words of each kind of file ----
-
-Moves::~Moves() {
-  if (words_) ::munmap(words_, kFileSize);
-}
-
-bool Moves::open(const std::string& host_path) {
-  if (words_) return true;
-  int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  // Lengthening keeps the counter and shows zeros after it to every process that maps the file,
-  // also to one that mapped it at its former size; two that lengthen it at once agree.
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 &&
-            (st.st_size >= static_cast<off_t>(kFileSize) || ::ftruncate(fd, kFileSize) == 0);
-  void* p = ok ? ::mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-  ::close(fd);
-  if (p == MAP_FAILED) return false;
-  words_ = static_cast<uint64_t*>(p);
-  return true;
-}
-
-uint64_t Moves::read(Kind k) const {
-  return words_ ? __atomic_load_n(&words_[1 + k], __ATOMIC_SEQ_CST) : kUnknown;
-}
-
-// Moved after the file is in place: a reader that saw the old word reads the file again next time.
-void Moves::moved(Kind k) {
-  if (words_) __atomic_fetch_add(&words_[1 + k], 1, __ATOMIC_SEQ_CST);
-}
-
-void Moves::moved_all() {
-  for (size_t k = 0; k < kKinds; ++k) moved(static_cast<Kind>(k));
-}
-
 }  // namespace vdstore::journal

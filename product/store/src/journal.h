@@ -129,33 +129,19 @@ Status compact(const Files& f, State& st, const std::string& text, bool durable)
 uint64_t limit(const State& st);
 uint64_t set_limit(uint64_t bytes);
 
-// The store's change counter is the platform's (see ChangeCounter).
+// The store's change counter is the platform's (see ChangeCounter), with words after it in the
+// same file, one for each kind of store file that is rewritten whole by a rename: a change that
+// rewrites one moves its word, so a reader that finds the word where it was when it last read such
+// a file knows that none was rewritten since, without looking. A file of the counter alone (the
+// former layout) is lengthened, never cut.
 using Counter = win::host::ChangeCounter;
-
-// Words after the change counter in the same file, one for each kind of store file that is
-// rewritten whole by a rename: a change that rewrites one moves its word, so a reader that finds
-// the word where it was when it last read such a file knows that none was rewritten since,
-// without looking. A file of the counter alone (the former layout) is lengthened, never cut.
-class Moves {
- public:
+struct Moves {
   // Journals: moved before any repository's journal is replaced, so that a reader that finds it
   // where it was knows the journal it keeps open is still the one in place.
   enum Kind : size_t { Catalog = 0, Journals = 1 };
   static constexpr size_t kKinds = 2;
-  static constexpr size_t kFileSize = 64;  // the counter and room for seven kinds
-  static constexpr uint64_t kUnknown = ~uint64_t(0);
-  Moves() = default;
-  Moves(const Moves&) = delete;
-  Moves& operator=(const Moves&) = delete;
-  ~Moves();
-  // Maps the file (made when missing); false: every question looks at the files.
-  bool open(const std::string& host_path);
-  uint64_t read(Kind k) const;  // kUnknown when not mapped
-  void moved(Kind k);
-  void moved_all();
-
- private:
-  uint64_t* words_ = nullptr;  // the whole area; words_[0] is the counter
+  static constexpr size_t kWords = 7;  // room for seven kinds: a file of 64 bytes
+  static constexpr uint64_t kUnknown = Counter::kUnknown;
 };
 
 }  // namespace vdstore::journal

@@ -252,8 +252,9 @@ struct Store::Impl {
   std::string dir;  // host folder of the store
   std::mutex mu;
   io::LockFile lock;
-  win::host::ChangeCounter counter;
+  journal::Counter counter;  // with the words of each kind of file (journal::Moves)
   bool counter_tried = false;
+  bool open_counter() { return counter.open(dir + "/changes", journal::Moves::kWords); }
   io::Stamp counter_file;  // the counter's file as first seen by a change
   // Under the lock: the counter when it is even and still the file this process mapped; else
   // kUnknown, and every file is looked at.
@@ -293,7 +294,6 @@ struct Store::Impl {
     for (uint64_t id : ch.elements) c.elements[id] = serial;
   }
   Cached<Catalog> catalog;
-  journal::Moves moves;  // beside the counter: which kinds of file were rewritten
   uint64_t catalog_moved = journal::Moves::kUnknown;  // the catalog's word when it was last read
   std::map<std::string, Journaled<VobData>> vobs;  // by uuid
   std::map<std::string, Journaled<Loaded>> loaded;  // by view uuid

@@ -79,9 +79,13 @@ class ChangeCounter {
   ChangeCounter(const ChangeCounter&) = delete;
   ChangeCounter& operator=(const ChangeCounter&) = delete;
   ~ChangeCounter();
-  bool open(const std::string& path);
+  // With `words` words after the counter, each moved on its own by writers of one kind of file.
+  bool open(const std::string& path, size_t words = 0);
   // kUnknown when not mapped, and while a change is written (odd: begun and not ended).
   uint64_t read() const;
+  // The word `i` after the counter; kUnknown when not mapped.
+  uint64_t word(size_t i) const;
+  void move_word(size_t i);
   // For writers that hold a lock of their own across the change: odd while they write.
   void begin();
   void end();
@@ -89,7 +93,8 @@ class ChangeCounter {
   void bump();
 
  private:
-  uint64_t* word_ = nullptr;
+  uint64_t* word_ = nullptr;  // the counter, then the words after it
+  size_t mapped_ = 0;         // words mapped, the counter included
 };
 
 }  // namespace win::host
