@@ -9,8 +9,11 @@
 //                                               with one line, "ok" or "error <why>":
 //                                                 add <vob>\<path> <content>   commits one version
 //                                                 describe <path>               only asks
+//                                                 elsewhere <folder>            a commit's file work on
+//                                                                               files of its own there
 // VDSTORE_STOP_AT names a fault point at which the process kills itself; VDSTORE_JOURNAL_LIMIT
 // sets the journal size past which a commit compacts it.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <string>
 
 #include "vdstore/store.h"
+#include "win/hostfile.h"
 #include "win/winfile.h"
 
 namespace {
@@ -32,6 +36,34 @@ void stop_here(const char* point) {
 int fail(const std::string& what) {
   std::fprintf(stderr, "vdstore_worker: %s\n", what.c_str());
   return 1;
+}
+
+// What a commit does to the host's file system, on files of its own in `folder`: a version's
+// frame appended to a journal (flushed where the machine root is durable), a view's frame after
+// it, and a view's copy replaced by write-then-rename. The store is left unchanged.
+vdstore::Status write_elsewhere(const std::string& folder) {
+  static int journal = -1;
+  static off_t end = 0;
+  if (journal < 0) journal = ::open((folder + "/journal").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const char* volatile_root = std::getenv(win::host::kVolatileMachineVariable);
+  const bool durable = !(volatile_root && std::strcmp(volatile_root, "1") == 0);
+  const struct {
+    size_t size;
+    bool flushed;
+  } frames[] = {{140, durable}, {173, false}};
+  for (const auto& [size, flushed] : frames) {
+    const std::string frame(size, 'f');
+    if (journal < 0 || ::pwrite(journal, frame.data(), size, end) != static_cast<ssize_t>(size) ||
+        (flushed && ::fdatasync(journal) != 0))
+      return vdstore::Status::failure(vdstore::ErrorKind::Io, "cannot append in " + folder);
+    end += static_cast<off_t>(size);
+  }
+  win::host::AtomicWrite how;
+  how.mode = 0444;
+  how.durable = false;
+  if (win::host::write_atomic(folder + "/copy", std::to_string(end), how) != 0)
+    return vdstore::Status::failure(vdstore::ErrorKind::Io, "cannot replace a file in " + folder);
+  return {};
 }
 
 // A long-lived other process, as an IDE's neighbours are: it keeps its store open between requests.
@@ -47,6 +79,8 @@ int serve(vdstore::Store& store) {
         s = store.add_files(rest.substr(0, sep), {{rest.substr(sep + 1, end - sep - 1), rest.substr(end + 1)}});
     } else if (verb == "describe") {
       s = store.describe(rest).status();
+    } else if (verb == "elsewhere") {
+      s = write_elsewhere(rest);
     }
     std::cout << (s ? std::string("ok") : "error " + s.message()) << std::endl;
   }

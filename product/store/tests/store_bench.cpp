@@ -77,23 +77,36 @@ BENCHMARK(BM_DescribeUnchanged)
     ->Unit(benchmark::kMicrosecond);
 
 // The question right after another process (started once) committed one change to the
-// repository, and right after it only asked a question of its own.
-void describe_after_another_process(benchmark::State& state, bool commit) {
+// repository, right after it only asked a question of its own, and right after it did a
+// commit's work on files of its own.
+void describe_after_another_process(benchmark::State& state, testsupport::OtherDoes does) {
   const std::string path = set_up(state.range(0));
   auto store = vdstore::Store::open_installed();
   if (path.empty() || !store) return state.SkipWithError("setup failed");
-  testsupport::time_after_another_process(state, commit, "s" + std::to_string(state.range(0)) + "\\d0\\f0.c",
+  testsupport::time_after_another_process(state, does, "s" + std::to_string(state.range(0)) + "\\d0\\f0.c",
                                           [&] { return store->describe(path).ok(); });
 }
 
-void BM_DescribeAfterACommit(benchmark::State& state) { describe_after_another_process(state, true); }
-void BM_DescribeAfterAQuestion(benchmark::State& state) { describe_after_another_process(state, false); }
+void BM_DescribeAfterACommit(benchmark::State& state) {
+  describe_after_another_process(state, testsupport::OtherDoes::Commit);
+}
+void BM_DescribeAfterAQuestion(benchmark::State& state) {
+  describe_after_another_process(state, testsupport::OtherDoes::Question);
+}
+void BM_DescribeAfterWritesElsewhere(benchmark::State& state) {
+  describe_after_another_process(state, testsupport::OtherDoes::WriteElsewhere);
+}
 BENCHMARK(BM_DescribeAfterACommit)
     ->Apply(Sizes)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
     ->Iterations(200);
 BENCHMARK(BM_DescribeAfterAQuestion)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(200);
+BENCHMARK(BM_DescribeAfterWritesElsewhere)
     ->Apply(Sizes)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()

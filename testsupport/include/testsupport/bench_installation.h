@@ -97,6 +97,9 @@ class OtherProcess {
   bool add(const std::string& vob_path, const std::string& content) { return ask("add " + vob_path + " " + content); }
   // Asks about a path and commits nothing: the same round trip.
   bool describe(const std::string& path) { return ask("describe " + path); }
+  // Does what a commit does to the host's files, on files of its own in `folder`: the same
+  // round trip and file-system work, the store unchanged.
+  bool write_elsewhere(const std::string& folder) { return ask("elsewhere " + folder); }
 
  private:
   bool ask(const std::string& request) {
@@ -116,18 +119,29 @@ class OtherProcess {
   pid_t pid_ = -1;
 };
 
+// What the other process does before each question.
+enum class OtherDoes {
+  Commit,          // commits a version of the file
+  Question,        // asks about it in the view "dev": the same round trip, the store unchanged
+  WriteElsewhere,  // a commit's file work on files of its own: the same wait, the store unchanged
+};
+
 // Times `question` (true when answered) alone, right after a process started once answered one
-// request about `vob_path` (<vob>\<path>): with `commit`, it committed a version of it; without,
-// it only asked about it in the view "dev" (the same round trip, the store unchanged). For a
-// benchmark with manual time.
+// request about `vob_path` (<vob>\<path>). For a benchmark with manual time.
 template <class State, class Question>
-void time_after_another_process(State& state, bool commit, const std::string& vob_path, Question question) {
+void time_after_another_process(State& state, OtherDoes does, const std::string& vob_path, Question question) {
   OtherProcess other;
   if (!question()) return state.SkipWithError("setup failed");
   static int n = 0;  // across runs: every commit changes the file
+  const std::string elsewhere = machine_root().scratch("elsewhere-" + std::to_string(++n));
   for (auto _ : state) {
-    if (!(commit ? other.add(vob_path, std::to_string(++n)) : other.describe("M:\\dev\\" + vob_path)))
-      return state.SkipWithError("the other process failed");
+    bool done = false;
+    switch (does) {
+      case OtherDoes::Commit: done = other.add(vob_path, std::to_string(++n)); break;
+      case OtherDoes::Question: done = other.describe("M:\\dev\\" + vob_path); break;
+      case OtherDoes::WriteElsewhere: done = other.write_elsewhere(elsewhere); break;
+    }
+    if (!done) return state.SkipWithError("the other process failed");
     const auto start = std::chrono::steady_clock::now();
     const bool answered = question();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -65,16 +65,24 @@ void BM_PlainStat(benchmark::State& state) {
   }
 }
 
-// The first status after another process (started once) committed one change, and after it only
-// asked a question of its own: the same round trip without a commit.
-void status_after_another_process(benchmark::State& state, bool commit) {
+// The first status after another process (started once) committed one change; after it only
+// asked a question of its own (the same round trip without a commit); and after it did a commit's
+// work on the host's files but on files of its own (the same wait, the store unchanged).
+void status_after_another_process(benchmark::State& state, testsupport::OtherDoes does) {
   const std::string path = set_up(state.range(0));
   if (path.empty()) return state.SkipWithError("setup failed");
-  testsupport::time_after_another_process(state, commit, "s" + std::to_string(state.range(0)) + "\\d0\\f0.c",
+  testsupport::time_after_another_process(state, does, "s" + std::to_string(state.range(0)) + "\\d0\\f0.c",
                                           [&] { return status_of(path); });
 }
-void BM_StatusAfterACommit(benchmark::State& state) { status_after_another_process(state, true); }
-void BM_StatusAfterAQuestion(benchmark::State& state) { status_after_another_process(state, false); }
+void BM_StatusAfterACommit(benchmark::State& state) {
+  status_after_another_process(state, testsupport::OtherDoes::Commit);
+}
+void BM_StatusAfterAQuestion(benchmark::State& state) {
+  status_after_another_process(state, testsupport::OtherDoes::Question);
+}
+void BM_StatusAfterWritesElsewhere(benchmark::State& state) {
+  status_after_another_process(state, testsupport::OtherDoes::WriteElsewhere);
+}
 
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int64_t size : testsupport::bench_sizes()) b->Arg(size);
@@ -84,6 +92,7 @@ BENCHMARK(BM_StatusThroughTheLibraries)->Apply(Sizes);
 BENCHMARK(BM_PlainStat)->Apply(Sizes);
 BENCHMARK(BM_StatusAfterACommit)->Apply(Sizes)->UseManualTime()->Iterations(200);
 BENCHMARK(BM_StatusAfterAQuestion)->Apply(Sizes)->UseManualTime()->Iterations(200);
+BENCHMARK(BM_StatusAfterWritesElsewhere)->Apply(Sizes)->UseManualTime()->Iterations(200);
 
 }  // namespace
 
