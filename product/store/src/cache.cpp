@@ -159,7 +159,11 @@ bool Store::Impl::peek_vob(const std::string& uuid) {
   const uint64_t word = counter.word(journal::Moves::Journals);
   const bool in_place = same && word != journal::Moves::kUnknown && word == marks.in_place;
   uint64_t next = 0;
-  if (!journal::peek(c.st, from, [&](std::string_view payload) { elements_changed(uuid, frame_changes(payload)); },
+  auto mark = [&](std::string_view payload) {
+    frame_changes(payload, peeked);
+    elements_changed(uuid, peeked);
+  };
+  if (!journal::peek(c.st, from, mark,
                      next, in_place))
     return false;
   marks.in_place = word;

@@ -53,6 +53,24 @@ bool pwrite_all(int fd, std::string_view data, off_t at) {
   return true;
 }
 
+// For reading only. Without the access time: a journal grows at every commit, so the first read
+// after one would dirty its inode and start a file-system transaction. A file of another owner
+// refuses the flag.
+int open_to_read(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd >= 0 || errno != EPERM) return fd;
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// One pread, retried when interrupted.
+ssize_t pread_some(int fd, char* to, size_t size, uint64_t at) {
+  ssize_t n;
+  do {
+    n = ::pread(fd, to, size, static_cast<off_t>(at));
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 // Reads [from, to) of an open file; one cut meanwhile gives less.
 int read_range(int fd, uint64_t from, uint64_t to, std::string& out) {
   out.resize(to > from ? to - from : 0);
@@ -160,21 +178,26 @@ Status apply_frames(const Files& f, State& st, bool& valid, const std::string& b
 bool peek(const State& st, uint64_t from, const std::function<void(std::string_view payload)>& each,
           uint64_t& next, bool in_place) {
   if (st.epoch == 0 || !st.file || st.stale || st.torn || from < st.end) return false;
-  std::string bytes;
+  // What a commit or two adds fits the first chunk, read without taking memory.
+  constexpr size_t kChunk = 4096;
+  char first[kChunk];
+  std::string more;
+  std::string_view bytes;
   if (in_place) {
+    ssize_t n = pread_some(st.file.get(), first, kChunk, from);
+    if (n < 0) return false;
+    bytes = std::string_view(first, static_cast<size_t>(n));
     // To its end, whatever that is now.
-    constexpr size_t kChunk = 4096;
-    for (;;) {
-      const size_t had = bytes.size();
-      bytes.resize(had + kChunk);
-      const ssize_t n = ::pread(st.file.get(), bytes.data() + had, kChunk, static_cast<off_t>(from + had));
-      if (n < 0 && errno == EINTR) {
-        bytes.resize(had);
-        continue;
-      }
-      if (n < 0) return false;
-      bytes.resize(had + static_cast<size_t>(n));
-      if (static_cast<size_t>(n) < kChunk) break;
+    if (static_cast<size_t>(n) == kChunk) {
+      more.assign(first, kChunk);
+      do {
+        const size_t had = more.size();
+        more.resize(had + kChunk);
+        n = pread_some(st.file.get(), more.data() + had, kChunk, from + had);
+        if (n < 0) return false;
+        more.resize(had + static_cast<size_t>(n));
+      } while (static_cast<size_t>(n) == kChunk);
+      bytes = more;
     }
   } else {
     struct stat js;
@@ -182,18 +205,20 @@ bool peek(const State& st, uint64_t from, const std::function<void(std::string_v
       return false;
     const uint64_t size = static_cast<uint64_t>(js.st_size);
     if (size < from) return false;
-    if (size > from && read_range(st.file.get(), from, size, bytes) != 0) return false;
+    if (size > from && read_range(st.file.get(), from, size, more) != 0) return false;
+    bytes = more;
   }
   next = from;
   if (bytes.empty()) return true;
-  std::vector<std::string_view> payloads;
+  // Checked whole first: nothing is marked from a journal damaged further on.
   Status error;
-  const size_t end = scan(bytes, 0, [&](std::string_view payload, size_t) -> Status {
-    payloads.push_back(payload);
-    return {};
-  }, error);
+  const size_t end = scan(bytes, 0, [](std::string_view, size_t) -> Status { return {}; }, error);
   if (!error) return false;
-  for (std::string_view p : payloads) each(p);
+  for (size_t at = 0; at < end;) {
+    const size_t len = static_cast<size_t>(get_le(bytes.data() + at, 4));
+    each(bytes.substr(at + kFrameHead, len));
+    at += kFrameHead + len;
+  }
   next = from + end;
   return true;
 }
@@ -271,7 +296,7 @@ Status refresh(const Files& f, State& st, bool& valid,
     if (same && st.file) {
       file = std::move(st.file);
     } else {
-      file = KeptFile(::open(f.journal.c_str(), O_RDONLY | O_CLOEXEC));
+      file = KeptFile(open_to_read(f.journal));
       if (!file) {
         if (errno == ENOENT) continue;
         return io_error("cannot read", f.journal);

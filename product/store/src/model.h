@@ -327,6 +327,7 @@ struct Store::Impl {
   // Marks what the commits since the repository was read change, without applying them (the next
   // load_vob does); false when that cannot be done, and load_vob is needed.
   bool peek_vob(const std::string& uuid);
+  ElementChanges peeked;  // peek_vob's, kept for its memory
   Result<Loaded*> load_loaded(const std::string& view_uuid);
   Status commit_catalog();
   // Commits the change recorded in vob.delta; `touched`: the paths below a view root whose

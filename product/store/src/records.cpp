@@ -721,6 +721,13 @@ Status apply_vob_frame(const std::string& where, std::string_view payload, VobDa
 // line this cannot tell.
 ElementChanges frame_changes(std::string_view payload) {
   ElementChanges out;
+  frame_changes(payload, out);
+  return out;
+}
+
+void frame_changes(std::string_view payload, ElementChanges& out) {
+  out.all = false;
+  out.elements.clear();
   for (size_t pos = 0; pos < payload.size();) {
     const size_t nl = std::min(payload.find('\n', pos), payload.size());
     const std::string_view line = payload.substr(pos, nl - pos);
@@ -734,7 +741,6 @@ ElementChanges frame_changes(std::string_view payload) {
     else
       out.all = true;
   }
-  return out;
 }
 
 // ---- Loaded copies ----

@@ -25,6 +25,8 @@ Status apply_vob_frame(const std::string& where, std::string_view payload, VobDa
 
 // The same elements, read from the payload alone without applying it.
 ElementChanges frame_changes(std::string_view payload);
+// The same into `out`, whose memory is used again.
+void frame_changes(std::string_view payload, ElementChanges& out);
 
 std::string serialize_loaded(const Loaded& l);
 Status parse_loaded(const std::string& host, const std::string& text, Loaded& l);

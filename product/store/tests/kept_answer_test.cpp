@@ -115,6 +115,37 @@ TEST_F(StoreTest, AnAnswerIsKeptExactlyWhileNothingItWasReadFromChanged) {
   }
 }
 
+// A process that keeps asking reads only what was appended since it last looked, short or
+// longer than one read.
+TEST_F(StoreTest, AnAnswerKeptAcrossCommitsSeesEachCommitWhateverItsLength) {
+  auto add = [](const char* path, size_t length, int times = 1) {
+    return [=] {
+      for (int i = 0; i < times; ++i)
+        if (run_program("vandsetup", {"add", path, "-content", std::string(length, 'a' + i)}) != 0) return false;
+      return true;
+    };
+  };
+  struct Row {
+    const char* what;
+    std::function<bool()> change;
+    bool kept;
+  };
+  const Row rows[] = {
+      {"a version of another element", add("src\\dir\\b.c", 10), true},
+      {"a long version of another element", add("src\\dir\\b.c", 6000), true},
+      {"long versions of another element", add("src\\dir\\b.c", 5000, 3), true},
+      {"a long version of it", add("src\\dir\\a.c", 9000), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    vdstore::DescribeBasis basis;
+    ASSERT_OK(store->describe(kDevFile, {}, nullptr, &basis));
+    ASSERT_TRUE(row.change());
+    EXPECT_EQ(store->unchanged_since(basis), row.kept)
+        << (row.kept ? "an answer that still holds was dropped" : "an answer that may differ was kept");
+  }
+}
+
 // A basis from no answer, or one whose repository can no longer be read, keeps nothing.
 TEST_F(StoreTest, AnAnswerThatCouldNotBeReadIsNeverKept) {
   EXPECT_FALSE(store->unchanged_since(vdstore::DescribeBasis{}));
