@@ -338,7 +338,7 @@ void CVDFnodeRep::ComputeStatus() {
       if (m_InSnapshotView && IsHijackedCopy()) m_Hijacked = true;
       break;
   }
-  if (statusKind == kind::kCheckedOut || statusKind == kind::kDynamicElement) ReadLsInfo();
+  if (statusKind == kind::kCheckedOut || statusKind == kind::kDynamicElement) ReadLsInfo(&fstat);
 }
 
 bool VDFnodeDecidingEntry(const unsigned char* records, size_t bytes, uint32_t* kind, uint32_t* flags) {
@@ -443,7 +443,7 @@ bool CVDFnodeRep::IsHijackedCopy() {
   return ws_is_modified_wso(workspace.get(), 1, m_ViewPath, &fstat, 0, &modified) == 0 && modified != 0;
 }
 
-void CVDFnodeRep::ReadLsInfo() {
+void CVDFnodeRep::ReadLsInfo(const tbs_fstat_t* justRead) {
   CProcessLock lock;
   if (m_ListingKnown || m_FullPath.IsEmpty()) return;
   if (!m_StatusKnown) {
@@ -480,7 +480,11 @@ void CVDFnodeRep::ReadLsInfo() {
       m_Reserved = false;
     }
   }
-  if (m_CheckedOut && (GetFileAttributesA(m_FullPath) & kDirectoryBit)) ReadReservedFromCheckouts(vob, element);
+  if (!m_CheckedOut) return;
+  // The attributes the status has just read, when it read them, are the file's.
+  const DWORD attributes =
+      justRead && justRead->type != 0 ? justRead->attributes : GetFileAttributesA(m_FullPath);
+  if (attributes & kDirectoryBit) ReadReservedFromCheckouts(vob, element);
 }
 
 // A directory's reservation is read from its check-out records: the one of this view, mastered

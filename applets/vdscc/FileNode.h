@@ -17,7 +17,8 @@ class CVDFnodeRep {
   static CVDFnodeRep* FindOrCreate(const char* path);
 
   void ComputeStatus();
-  void ReadLsInfo();
+  // `justRead`: the file-status record that the status computation has just read for the path.
+  void ReadLsInfo(const tbs_fstat_t* justRead = nullptr);
 
   CVDFnodeRep* m_Next;
   int m_RefCount;

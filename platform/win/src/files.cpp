@@ -178,6 +178,10 @@ bool file_status(const char* windows_path, struct stat& st, DWORD& attributes) {
   return true;
 }
 
+DWORD host_file_attributes(const std::string& host, const struct stat& entry) {
+  return attributes_of(host, entry, &entry);
+}
+
 std::FILE* open_file(const char* windows_path, const char* mode) {
   HostResolution r;
   if (!resolve_for(windows_path, r)) return nullptr;

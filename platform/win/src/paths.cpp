@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -89,8 +90,35 @@ bool is_absolute_windows_path(std::string_view path) {
   return path.size() >= 2 && is_sep(path[0]) && is_sep(path[1]);
 }
 
+namespace {
+
+// A drive path that is already full: backslashes only, no empty, "." or ".." component (one
+// trailing backslash aside). Nearly every path passed around is one, and it is its own full path.
+bool already_full(std::string_view path) {
+  if (path.size() < 3 || !is_drive_letter(path[0]) || path[1] != ':' || path[2] != '\\') return false;
+  size_t i = 3;
+  while (i < path.size()) {
+    size_t j = i;
+    while (j < path.size() && path[j] != '\\') {
+      if (path[j] == '/' || path[j] == '\0') return false;
+      ++j;
+    }
+    const std::string_view comp = path.substr(i, j - i);
+    if (comp.empty() || comp == "." || comp == "..") return false;
+    i = j + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string full_windows_path(std::string_view path) {
   if (path.empty()) return {};
+  if (already_full(path) && !is_nul_device(path)) {
+    std::string out(path);
+    out[0] = upper_ascii(out[0]);
+    return out;
+  }
   if (path.find('\0') != std::string_view::npos) return {};
   // Long-path and device forms: "\\?\" and "\\.\" keep their prefix, the rest is normalised.
   if (path.size() >= 4 && is_sep(path[0]) && is_sep(path[1]) && (path[2] == '?' || path[2] == '.') &&
@@ -193,26 +221,26 @@ HostResolution resolve_path(std::string_view windows_path) {
   if (full.size() < 3 || full[1] != ':') return r;  // UNC paths are played by no host folder
   std::string host = drive_folder(full[0]);
   if (host.empty()) return r;
-  std::vector<std::string> parts = normalised_components(std::string_view(full).substr(3));
-  if (!parts.empty()) {
+  // A full path has no empty, "." or ".." component: its components are its backslashes' pieces.
+  std::string_view tail = std::string_view(full).substr(3);
+  if (!tail.empty() && tail.back() == '\\') tail.remove_suffix(1);
+  if (!tail.empty()) {
     // Nearly every path asked about exists as spelt: one look at the whole path then answers for
     // every component, and the walk below is left for the paths that need a folder read.
     std::string exact = host == "/" ? std::string() : host;
-    for (const auto& part : parts) (exact += '/') += part;
+    exact.reserve(exact.size() + tail.size() + 1);
+    exact += '/';
+    for (const char c : tail) exact += c == '\\' ? '/' : c;
     if (lstat(exact.c_str(), &r.entry) == 0) {
       r.looked = true;
       r.host = std::move(exact);
-      r.windows = full.substr(0, 3);
-      for (size_t k = 0; k < parts.size(); ++k) {
-        if (k) r.windows += '\\';
-        r.windows += parts[k];
-      }
-      if (full.back() == '\\') r.windows += '\\';
-      r.components = r.missing_from = parts.size();
+      r.windows = full;
+      r.components = r.missing_from = 1 + static_cast<size_t>(std::count(tail.begin(), tail.end(), '\\'));
       r.exists = true;
       return r;
     }
   }
+  const std::vector<std::string> parts = normalised_components(tail);
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return r;
   r.windows = full.substr(0, 3);

@@ -40,7 +40,16 @@ INSTANTIATE_TEST_SUITE_P(
                     FullPathCase{"C:\\Proj", "D:rel", "D:\\rel"},
                     FullPathCase{"C:\\", "..", "C:\\"},
                     FullPathCase{"C:\\Proj", "\\\\srv\\share\\a\\..\\b", "\\\\srv\\share\\b"},
-                    FullPathCase{"C:\\Proj", "nul", "\\\\.\\NUL"}),
+                    FullPathCase{"C:\\Proj", "nul", "\\\\.\\NUL"},
+                    // Paths that are nearly full already: only the drive letter or nothing changes.
+                    FullPathCase{"C:\\Proj", "m:\\dev\\src\\a.c", "M:\\dev\\src\\a.c"},
+                    FullPathCase{"C:\\Proj", "C:\\", "C:\\"},
+                    FullPathCase{"C:\\Proj", "C:\\x\\\\", "C:\\x\\"},
+                    FullPathCase{"C:\\Proj", "C:\\x\\..", "C:\\"},
+                    FullPathCase{"C:\\Proj", "C:\\x\\.\\", "C:\\x\\"},
+                    FullPathCase{"C:\\Proj", "C:\\x\\...\\y", "C:\\x\\...\\y"},
+                    FullPathCase{"C:\\Proj", "C:\\x\\y/z", "C:\\x\\y\\z"},
+                    FullPathCase{"C:\\Proj", "C:\\x\\Nul.txt", "\\\\.\\NUL"}),
     [](const testing::TestParamInfo<FullPathCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(HostPaths, CaseInsensitiveLookupKeepsTheCaseOnDisk) {

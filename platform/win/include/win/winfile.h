@@ -84,6 +84,8 @@ namespace win {
 // The stat (through a link) and the attributes of a file by Windows path, from one resolution;
 // false (with GetLastError set) when it cannot be reached.
 bool file_status(const char* windows_path, struct stat& st, DWORD& attributes);
+// The attributes of a host file whose lstat the caller has just taken (not a link).
+DWORD host_file_attributes(const std::string& host, const struct stat& entry);
 // Opens a file by Windows path for the system's own reads and writes, with fopen's modes.
 // A mode that writes is refused (null, ERROR_ACCESS_DENIED) on a read-only file, also for root.
 std::FILE* open_file(const char* windows_path, const char* mode);

@@ -125,6 +125,12 @@ TEST_F(PathsTest, AStatusAskedAgainFollowsEveryChangeOfTheStoreAndOfTheFile) {
          EXPECT_FALSE(before.attributes & FILE_ATTRIBUTE_READONLY);
          EXPECT_TRUE(after.attributes & FILE_ATTRIBUTE_READONLY);
        }},
+      {"the file is hidden: only its attributes, kept beside it, change", mine,
+       [&] { return SetFileAttributesA(mine.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN) != 0; },
+       [](const Status& before, const Status& after) {
+         EXPECT_FALSE(before.attributes & FILE_ATTRIBUTE_HIDDEN);
+         EXPECT_TRUE(after.attributes & FILE_ATTRIBUTE_HIDDEN);
+       }},
       {"the file is removed", mine,
        [&] { return SetFileAttributesA(mine.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileA(mine.c_str()); },
        [](const Status& before, const Status& after) {

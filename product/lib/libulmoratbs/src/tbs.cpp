@@ -87,6 +87,8 @@ struct Memo {
   uint64_t checked_in = 0;  // the exported call that last found it still true
   bool has_fstat = false;   // the file's status, taken after the identity
   tbs_fstat_t fstat{};
+  struct stat entry {};     // the lstat the identity was made from
+
   uint64_t used = 0;        // for replacing the least recently used
 };
 
@@ -181,11 +183,12 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   const bool same_file = memo.valid && memo.has_fstat && memo.path == path && memo.root == root;
   memo.valid = false;
   std::string host;
-  struct stat entry;
+  struct stat entry, seen{};
   bool looked = false, kept = false;
   if (keepable) {
     looked = win::to_host_path(path, host, entry);
-    kept = looked ? identity_from(entry, id) : identity_of(host, id);
+    if (looked) seen = entry;
+    kept = (looked || (!host.empty() && ::lstat(host.c_str(), &seen) == 0)) && identity_from(seen, id);
   }
   const bool fstat_holds = kept && same_file && memo.host == host && memo.id == id;
   // The store takes the resolution just made instead of making its own.
@@ -217,6 +220,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
     memo.generation = generation;
     memo.basis = std::move(basis);
     memo.id = id;
+    memo.entry = seen;
     memo.d.emplace(d);
     memo.elsewhere = elsewhere;
     memo.other = other;
@@ -339,7 +343,13 @@ int tbs_get_fstat_db(const char* path, int /*flags*/, tbs_fstat_t* fstat, uint32
   }
   struct stat st;
   DWORD attributes = 0;
-  if (!win::file_status(path, st, attributes)) return static_cast<int>(GetLastError());
+  if (found) {
+    // Its identity was the lstat of the file, checked again in this call: that answers.
+    st = found->entry;
+    attributes = win::host_file_attributes(found->host, st);
+  } else if (!win::file_status(path, st, attributes)) {
+    return static_cast<int>(GetLastError());
+  }
   tbs_fstat_t f{};
   f.type = S_ISDIR(st.st_mode) ? TBS_FTYPE_DIRECTORY : TBS_FTYPE_FILE;
   f.attributes = attributes;

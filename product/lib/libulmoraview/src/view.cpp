@@ -165,10 +165,11 @@ int view_get_view_info(const char* path, int /*flags*/, char* tag, size_t tag_si
     if (faulted("view_get_view_info")) return static_cast<int>(ERROR_INVALID_FUNCTION);
     vdstore::Result<vdstore::Store> s = ulmoratbs::store();
     if (!s) return fail_store(s.status());
-    vdstore::Result<vdstore::PathInfo> info = s->describe(path);
-    if (!info) return fail_store(info.status());
-    if (!info->in_view) return not_in_view(path);
-    const vdstore::ViewInfo& v = info->view;
+    // A node asks this of the folder it then reads: the folder's kept description serves both.
+    vdstore::Result<Described> d = ulmoratbs::describe(path, false);
+    if (!d) return fail_store(d.status());
+    if (!d->info.in_view) return not_in_view(path);
+    const vdstore::ViewInfo& v = d->info.view;
     if ((tag && !copy_text(v.tag, tag, tag_size)) || (root && !copy_text(v.root, root, root_size)) ||
         (storage && !copy_text(storage_folder(*s), storage, storage_size)))
       return fail(ERROR_INSUFFICIENT_BUFFER, "the information of view %s does not fit the buffers given", v.tag.c_str());
