@@ -1,6 +1,7 @@
 // The journal of recorded calls (in process) and the fault switch (per machine root, in a file
 // that child processes read too).
 #include <atomic>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -15,9 +16,12 @@
 namespace win {
 namespace {
 
+// A host runs for days: only the newest calls are kept.
+constexpr size_t kKeptCalls = 10000;
+
 struct Journal {
   std::mutex mutex;
-  std::vector<std::string> calls;
+  std::deque<std::string> calls;
 };
 
 Journal& journal() {
@@ -43,13 +47,14 @@ std::vector<std::string> read_fault_names(const std::string& path) {
 void record_call(std::string_view text) {
   auto& j = journal();
   std::lock_guard<std::mutex> guard(j.mutex);
+  if (j.calls.size() == kKeptCalls) j.calls.pop_front();
   j.calls.emplace_back(text);
 }
 
 std::vector<std::string> recorded_calls() {
   auto& j = journal();
   std::lock_guard<std::mutex> guard(j.mutex);
-  return j.calls;
+  return {j.calls.begin(), j.calls.end()};
 }
 
 void clear_recorded_calls() {

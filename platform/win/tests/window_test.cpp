@@ -172,6 +172,15 @@ TEST(RecordedCalls, AreSafeFromManyThreads) {
   EXPECT_EQ(win::recorded_calls().size(), 2000u);
 }
 
+TEST(RecordedCalls, KeepOnlyTheNewestSoALongRunningHostDoesNotGrow) {
+  win::clear_recorded_calls();
+  for (int i = 0; i < 10005; ++i) win::record_call("call " + std::to_string(i));
+  const std::vector<std::string> calls = win::recorded_calls();
+  ASSERT_EQ(calls.size(), 10000u);
+  EXPECT_EQ(calls.front(), "call 5") << "the oldest calls are the ones dropped";
+  EXPECT_EQ(calls.back(), "call 10004");
+}
+
 // ---- Fault switch ----
 
 TEST(FaultSwitch, NamedCallsFailAlsoForChildProcesses) {

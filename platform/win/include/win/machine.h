@@ -120,7 +120,7 @@ class CallScope {
   static uint64_t current();
 };
 
-// ---- Recorded calls (sounds, icons, window show flags): a journal for tests. ----
+// ---- Recorded calls (sounds, icons, window show flags): a journal for tests, of the newest 10,000. ----
 void record_call(std::string_view text);
 std::vector<std::string> recorded_calls();
 void clear_recorded_calls();
