@@ -15,6 +15,7 @@
 // sets the journal size past which a commit compacts it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,9 +43,18 @@ int fail(const std::string& what) {
 // frame appended to a journal (flushed where the machine root is durable), a view's frame after
 // it, and a view's copy replaced by write-then-rename. The store is left unchanged.
 vdstore::Status write_elsewhere(const std::string& folder) {
+  struct stat st;
+  if (folder.empty() || folder[0] != '/' || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return vdstore::Status::failure(vdstore::ErrorKind::Invalid, "not a full path of a folder: \"" + folder + "\"");
+  static std::string opened;
   static int journal = -1;
   static off_t end = 0;
-  if (journal < 0) journal = ::open((folder + "/journal").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (folder != opened) {
+    if (journal >= 0) ::close(journal);
+    journal = ::open((folder + "/journal").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    opened = folder;
+    end = 0;
+  }
   const char* volatile_root = std::getenv(win::host::kVolatileMachineVariable);
   const bool durable = !(volatile_root && std::strcmp(volatile_root, "1") == 0);
   const struct {
