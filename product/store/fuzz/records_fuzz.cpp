@@ -2,7 +2,8 @@
 // list of loaded copies, a repository's journal, a list's journal). A text a reader accepts,
 // written again, reads back to the same text; a text it refuses gives the store's damaged-file
 // status with a message. A journal is read as the store reads it, frame by frame, over a small
-// repository (or an empty list); a torn end stops it, a bad frame is refused.
+// repository (or an empty list); a torn end stops it, a bad frame is refused, zeros after the
+// frames are its free end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -82,6 +83,8 @@ bool read_journal(const std::string& bytes, T& data, Apply apply) {
     return apply(payload, data);
   }, error);
   require(end >= start && end <= bytes.size());
+  const size_t free = vdstore::journal::zeros_from(bytes, end);
+  require(free >= end && free <= bytes.size());
   if (!error) {
     refused(error);
     return false;

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "common.h"
 
@@ -88,6 +90,70 @@ int read_range(int fd, uint64_t from, uint64_t to, std::string& out) {
   return 0;
 }
 
+constexpr uint64_t kToTheEnd = ~uint64_t(0);
+
+// Walks the frames of `bytes` from `at` by their lengths alone, as far as they lie whole in it:
+// stops at a frame head of zeros (the free end; `free_end` is set) or where the next head or frame
+// runs past `bytes`, whose end that would be is `need` (0: a length no frame has).
+size_t walk(std::string_view bytes, size_t at, bool& free_end, size_t& need) {
+  free_end = false;
+  need = 0;
+  while (bytes.size() - at >= kFrameHead) {
+    if (bytes.substr(at, kFrameHead).find_first_not_of('\0') == std::string_view::npos) {
+      free_end = true;
+      return at;
+    }
+    const uint64_t len = get_le(bytes.data() + at, 4);
+    if (len > kMaxFrame) return at;
+    if (bytes.size() - at - kFrameHead < len) {
+      need = at + kFrameHead + static_cast<size_t>(len);
+      return at;
+    }
+    at += kFrameHead + static_cast<size_t>(len);
+  }
+  need = at + kFrameHead;
+  return at;
+}
+
+// Reads an open journal from `from` (and before `to`) as far as its frames' lengths lead: up to a
+// frame head of zeros, the free end (`free_end`: `out` stops there and the rest is taken to be
+// zeros), or else to the file's end. Most commits leave a few hundred bytes before a free end of
+// many KiB: only what the frames need is read.
+int read_frames(int fd, uint64_t from, uint64_t to, std::string& out, bool& free_end) {
+  constexpr size_t kChunk = 4096;
+  out.clear();
+  free_end = false;
+  bool eof = false;
+  auto fill = [&](size_t want) -> int {
+    while (!eof && out.size() < want) {
+      // At most doubling what was read: a damaged length never asks for more than the file has.
+      size_t ask = std::min(std::max(want - out.size(), kChunk), std::max(out.size(), kChunk));
+      if (to != kToTheEnd) ask = static_cast<size_t>(std::min<uint64_t>(ask, to - from - out.size()));
+      if (ask == 0) break;
+      const size_t had = out.size();
+      out.resize(had + ask);
+      const ssize_t n = pread_some(fd, out.data() + had, ask, from + had);
+      out.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+      if (n < 0) return errno;
+      if (n == 0) eof = true;
+    }
+    return 0;
+  };
+  for (size_t at = 0;;) {
+    size_t need = 0;
+    at = walk(out, at, free_end, need);
+    if (free_end) {
+      out.resize(at);
+      return 0;
+    }
+    if (need == 0) break;
+    if (int err = fill(need)) return err;
+    if (out.size() < need) break;
+  }
+  // No free end: what follows is judged whole, up to the file's end.
+  return fill(to == kToTheEnd ? SIZE_MAX : static_cast<size_t>(to - from));
+}
+
 std::atomic<uint64_t> g_limit{256 * 1024};
 
 // A whole frame at `at` whose checksum is right.
@@ -149,14 +215,29 @@ size_t scan(std::string_view bytes, size_t from, const std::function<Status(std:
   return at;
 }
 
+size_t zeros_from(std::string_view bytes, size_t from) {
+  size_t n = bytes.size();
+  // Eight bytes at a time: the free end is tens of KiB.
+  while (n >= from + 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + n - 8, 8);
+    if (w != 0) break;
+    n -= 8;
+  }
+  while (n > from && bytes[n - 1] == 0) --n;
+  return n;
+}
+
 void KeptFile::reset(int fd) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
 }
 
 namespace {
-// Applies the frames of `bytes`, read from byte `from` of the journal, starting at `pos`.
+// Applies the frames of `bytes`, read from byte `from` of the journal, starting at `pos`. `size`:
+// the journal's length; when `bytes` end before it, they end at its free end.
 Status apply_frames(const Files& f, State& st, bool& valid, const std::string& bytes, uint64_t from, size_t pos,
+                    uint64_t size,
                     const std::function<Status(std::string_view payload, const std::string& where)>& apply) {
   Status error;
   size_t end = scan(bytes, pos, [&](std::string_view payload, size_t at) {
@@ -167,10 +248,14 @@ Status apply_frames(const Files& f, State& st, bool& valid, const std::string& b
     return error;
   }
   st.end = from + end;
-  st.size = from + bytes.size();
-  // Bytes after the last whole frame are read again next time: a writer may have cut them and
-  // appended a frame of the same length.
-  st.torn = end < bytes.size();
+  st.size = size;
+  // Past the bytes read, the rest is zeros; a bad frame before them may reach into it, and all of
+  // it is overwritten by the next writer.
+  const bool whole = from + bytes.size() >= size;
+  st.dirty = whole ? from + zeros_from(bytes, end) : end < bytes.size() ? size : st.end;
+  // Bytes after the last whole frame are read again next time: a writer may have written a frame
+  // of the same length over them.
+  st.torn = st.dirty > st.end;
   return {};
 }
 }  // namespace
@@ -178,34 +263,30 @@ Status apply_frames(const Files& f, State& st, bool& valid, const std::string& b
 bool peek(const State& st, uint64_t from, const std::function<void(std::string_view payload)>& each,
           uint64_t& next, bool in_place) {
   if (st.epoch == 0 || !st.file || st.stale || st.torn || from < st.end) return false;
-  // What a commit or two adds fits the first chunk, read without taking memory.
+  // What a commit or two adds fits the first chunk, read without taking memory; the free end
+  // after it ends the reading.
   constexpr size_t kChunk = 4096;
   char first[kChunk];
-  std::string more;
-  std::string_view bytes;
-  if (in_place) {
-    ssize_t n = pread_some(st.file.get(), first, kChunk, from);
-    if (n < 0) return false;
-    bytes = std::string_view(first, static_cast<size_t>(n));
-    // To its end, whatever that is now.
-    if (static_cast<size_t>(n) == kChunk) {
-      more.assign(first, kChunk);
-      do {
-        const size_t had = more.size();
-        more.resize(had + kChunk);
-        n = pread_some(st.file.get(), more.data() + had, kChunk, from + had);
-        if (n < 0) return false;
-        more.resize(had + static_cast<size_t>(n));
-      } while (static_cast<size_t>(n) == kChunk);
-      bytes = more;
-    }
-  } else {
+  uint64_t size = kToTheEnd;  // in place: to its end, whatever that is now
+  if (!in_place) {
     struct stat js;
     if (::fstat(st.file.get(), &js) != 0 || js.st_nlink == 0 || js.st_ino != st.ino || js.st_dev != st.dev)
       return false;
-    const uint64_t size = static_cast<uint64_t>(js.st_size);
+    size = static_cast<uint64_t>(js.st_size);
     if (size < from) return false;
-    if (size > from && read_range(st.file.get(), from, size, more) != 0) return false;
+  }
+  const size_t ask = static_cast<size_t>(std::min<uint64_t>(kChunk, size - from));
+  const ssize_t n = ask ? pread_some(st.file.get(), first, ask, from) : 0;
+  if (n < 0) return false;
+  std::string_view bytes(first, static_cast<size_t>(n));
+  std::string more;
+  bool free_end = false;
+  size_t need = 0;
+  const size_t stop = walk(bytes, 0, free_end, need);
+  if (free_end) {
+    bytes = bytes.substr(0, stop);
+  } else if (static_cast<size_t>(n) == kChunk && size - from > kChunk) {
+    if (read_frames(st.file.get(), from, size, more, free_end) != 0) return false;
     bytes = more;
   }
   next = from;
@@ -232,10 +313,12 @@ Status refresh(const Files& f, State& st, bool& valid,
     struct stat js;
     if (::fstat(st.file.get(), &js) == 0 && js.st_nlink > 0 && js.st_ino == st.ino && js.st_dev == st.dev) {
       const uint64_t size = static_cast<uint64_t>(js.st_size);
-      if (size == st.size && !st.torn) return {};
+      // A free end after the frames may hold new ones: its length says nothing.
+      if (size == st.size && size == st.end) return {};
       std::string bytes;
-      if (size >= st.end && read_range(st.file.get(), st.end, size, bytes) == 0)
-        return apply_frames(f, st, valid, bytes, st.end, 0, apply);
+      bool free_end = false;
+      if (size >= st.end && read_frames(st.file.get(), st.end, size, bytes, free_end) == 0)
+        return apply_frames(f, st, valid, bytes, st.end, 0, size, apply);
     }
   }
   bool valid_before_later = true;
@@ -287,7 +370,7 @@ Status refresh(const Files& f, State& st, bool& valid,
     }
     const bool same = st.ino == js.st_ino && st.dev == js.st_dev;
     uint64_t size = static_cast<uint64_t>(js.st_size);
-    if (same && (st.stale || (size == st.size && !st.torn))) return {};
+    if (same && (st.stale || (size == st.size && size == st.end))) return {};
     if ((same && size < st.end) || (!same && st.ino != 0 && !st.stale && st.end > 0)) {
       valid = false;  // frames that were applied were cut or replaced: read everything again
       continue;
@@ -329,7 +412,7 @@ Status refresh(const Files& f, State& st, bool& valid,
       st.ino = js.st_ino;
       if (epoch < st.epoch) {
         st.stale = true;
-        st.end = st.size = bytes.size();
+        st.end = st.size = st.dirty = bytes.size();
         st.file.reset();
         return {};
       }
@@ -337,7 +420,8 @@ Status refresh(const Files& f, State& st, bool& valid,
       pos = length;
       st.end = length;
     }
-    Status s = apply_frames(f, st, valid, bytes, from, pos, apply);
+    // A writer must know exactly what it overwrites: everything after the frames is read.
+    Status s = apply_frames(f, st, valid, bytes, from, pos, from + bytes.size(), apply);
     if (s) st.file = std::move(file);
     return s;
   }
@@ -383,47 +467,77 @@ int Handle::open(const std::string& path, const State& st) {
   return fd_;
 }
 
+namespace {
+// A journal of `epoch` with no frame yet.
+std::string empty_journal(const Files& f, uint64_t epoch) {
+  std::string text = header(epoch);
+  text.resize(text.size() + f.tail, '\0');
+  return text;
+}
+
+// Writes `data` at `at`, in two writes only where a test stops between them.
+bool write_stopping(int fd, std::string_view data, uint64_t at, const char* point) {
+  const size_t half = fault_points_armed() ? data.size() / 2 : data.size();
+  bool ok = pwrite_all(fd, data.substr(0, half), static_cast<off_t>(at));
+  if (ok && half < data.size()) {
+    fault_point(point);
+    ok = pwrite_all(fd, data.substr(half), static_cast<off_t>(at + half));
+  }
+  return ok;
+}
+}  // namespace
+
 Status append(const Files& f, State& st, Handle& h, std::string_view payload, bool durable) {
   if (st.ino == 0 || st.stale) {
     std::string error;
-    if (!io::write_file_atomic(f.journal, header(st.epoch), 0644, error, durable))
-      return Status::failure(ErrorKind::Io, error);
+    const std::string text = empty_journal(f, st.epoch);
+    if (!io::write_file_atomic(f.journal, text, 0644, error, durable)) return Status::failure(ErrorKind::Io, error);
     struct stat js;
     if (::stat(f.journal.c_str(), &js) != 0) return io_error("cannot read", f.journal);
     st.dev = js.st_dev;
     st.ino = js.st_ino;
-    st.end = st.size = static_cast<uint64_t>(js.st_size);
+    st.size = static_cast<uint64_t>(js.st_size);
+    st.end = st.dirty = text.size() - f.tail;
     st.torn = st.stale = false;
     st.file.reset();
   }
   // The lock is held since `st` was read: the file and its length are the ones it gives.
   const int fd = h.open(f.journal, st);
   if (fd < 0) return io_error("cannot write", f.journal);
-  if (st.size != st.end) {
-    // What a writer that died left half-written: never a commit, cut before the next one.
-    if (::ftruncate(fd, static_cast<off_t>(st.end)) != 0) return io_error("cannot cut the torn end of", f.journal);
-    st.size = st.end;
-    fault_point("journal.cut");
+  // What a writer that died left half-written is never a commit: the frame goes over it, and
+  // zeros over what the frame does not cover, in the same write, so that no later reader can take
+  // what is left of it for a frame.
+  std::string data = frame(payload);
+  const size_t length = data.size();
+  if (st.dirty > st.end + length) data.resize(static_cast<size_t>(st.dirty - st.end), '\0');
+  if (f.tail && st.end + data.size() > st.size) {
+    // A new free end, flushed once: the commits after it overwrite its zeros.
+    const uint64_t size = st.end + data.size() + f.tail;
+    const std::string zeros(size - st.size, '\0');
+    if (!write_stopping(fd, zeros, st.size, "journal.growing") || (durable && ::fdatasync(fd) != 0))
+      return io_error("cannot lengthen", f.journal);
+    st.size = size;
   }
-  const std::string fr = frame(payload);
-  // In two writes only where a test stops between them.
-  const size_t half = fault_points_armed() ? fr.size() / 2 : fr.size();
-  bool ok = pwrite_all(fd, std::string_view(fr).substr(0, half), static_cast<off_t>(st.end));
-  if (ok && half < fr.size()) {
-    fault_point("journal.half_written");
-    ok = pwrite_all(fd, std::string_view(fr).substr(half), static_cast<off_t>(st.end + half));
-  }
+  bool ok = write_stopping(fd, data, st.end, "journal.half_written");
   if (ok && durable) ok = ::fdatasync(fd) == 0;
   if (!ok) {
     Status s = io_error("cannot append to", f.journal);
-    if (::ftruncate(fd, static_cast<off_t>(st.end)) != 0) {
-      st.size = st.end + fr.size();  // some of it may be there: cut by the next append
-      st.torn = true;
+    // Some of it may be there: never a commit that failed. Else the next writer overwrites it.
+    const bool undone = f.tail ? pwrite_all(fd, std::string(data.size(), '\0'), static_cast<off_t>(st.end))
+                               : ::ftruncate(fd, static_cast<off_t>(st.end)) == 0;
+    if (undone) {
+      st.dirty = st.end;
+      if (!f.tail) st.size = st.end;
+    } else {
+      st.dirty = std::max(st.dirty, st.end + data.size());
+      st.size = std::max(st.size, st.dirty);
     }
+    st.torn = st.dirty > st.end;
     return s;
   }
-  st.end += fr.size();
-  st.size = st.end;
+  st.size = std::max(st.size, st.end + data.size());
+  st.end += length;
+  st.dirty = st.end;
   st.torn = false;
   fault_point("journal.appended");
   return {};
@@ -440,7 +554,8 @@ Status compact(const Files& f, State& st, const std::string& text, bool durable)
   next.snapshot_size = text.size();
   io::stamp_of(f.snapshot, next.snapshot);
   // Until this lands, the old journal is of an older epoch and reads as empty.
-  if (!io::write_file_atomic(f.journal, header(epoch), 0644, error, durable)) {
+  const std::string empty = empty_journal(f, epoch);
+  if (!io::write_file_atomic(f.journal, empty, 0644, error, durable)) {
     next.stale = true;
     next.ino = 1;
     st = std::move(next);
@@ -450,7 +565,8 @@ Status compact(const Files& f, State& st, const std::string& text, bool durable)
   if (::stat(f.journal.c_str(), &js) == 0) {
     next.dev = js.st_dev;
     next.ino = js.st_ino;
-    next.end = next.size = static_cast<uint64_t>(js.st_size);
+    next.size = static_cast<uint64_t>(js.st_size);
+    next.end = next.dirty = empty.size() - f.tail;
   } else {
     next.stale = true;
     next.ino = 1;

@@ -29,6 +29,11 @@ inline constexpr size_t kMaxFrame = size_t(1) << 30;
 // `where`. Stops at the first error `each` returns.
 size_t scan(std::string_view bytes, size_t from, const std::function<Status(std::string_view, size_t)>& each,
             Status& error, const std::string& where = "the journal");
+// Where the run of zeros that ends `bytes` starts, not before `from`: a journal's free end.
+size_t zeros_from(std::string_view bytes, size_t from);
+// A repository's journal keeps this many zeros, written and flushed, after its last frame: a
+// commit then overwrites bytes the file already has, and its flush need not record a new length.
+inline constexpr uint64_t kTail = 64 * 1024;
 
 // A descriptor that closes itself; moves, never copies.
 class KeptFile {
@@ -66,6 +71,7 @@ struct State {
   uint64_t end = 0;    // frames applied up to here
   uint64_t size = 0;   // bytes of the journal seen
   bool torn = false;   // bytes after `end` that are no whole frame
+  uint64_t dirty = 0;  // where the bytes after `end` that are not zero end (`end` when none)
   bool stale = false;  // the journal of an older epoch: its frames are in the snapshot
   // The journal read, kept open: while it is still the one in place (a compaction replaces it,
   // which leaves this one without a name), what is new is read from it without looking up
@@ -75,6 +81,7 @@ struct State {
 
 struct Files {
   std::string snapshot, journal;
+  uint64_t tail = 0;  // the zeros kept after the last frame (0: the journal just grows)
 };
 
 // Brings `st` up to what is on disk. `load` parses a snapshot text and gives its epoch (the
@@ -117,12 +124,13 @@ class Handle {
   ino_t ino_ = 0;
 };
 
-// Appends one frame, first cutting a torn tail. Needs a `st` refreshed under the store's lock and
-// an epoch above 0. `durable`: flushed before it returns.
+// Writes one frame at the end of the frames, over a torn end if there is one (and zeros over the
+// rest of it). Needs a `st` refreshed under the store's lock and an epoch above 0. `durable`:
+// flushed before it returns.
 Status append(const Files& f, State& st, Handle& h, std::string_view payload, bool durable);
 
 // Writes `text` (the snapshot of epoch st.epoch + 1) by write-then-rename, then an empty journal
-// of that epoch.
+// of that epoch (with its free end).
 Status compact(const Files& f, State& st, const std::string& text, bool durable);
 
 // Past this, the journal is folded into a new snapshot.

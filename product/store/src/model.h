@@ -316,7 +316,9 @@ struct Store::Impl {
     return vob_dir(uuid) + "/blobs/" + blob;
   }
   std::string loaded_path(const std::string& view_uuid) const { return dir + "/views/" + view_uuid + ".loaded"; }
-  journal::Files vob_files(const std::string& uuid) const { return {vob_meta_path(uuid), vob_dir(uuid) + "/journal"}; }
+  journal::Files vob_files(const std::string& uuid) const {
+    return {vob_meta_path(uuid), vob_dir(uuid) + "/journal", journal::kTail};
+  }
   journal::Files loaded_files(const std::string& view_uuid) const {
     return {loaded_path(view_uuid), dir + "/views/" + view_uuid + ".journal"};
   }

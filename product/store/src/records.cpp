@@ -70,9 +70,15 @@
 // for one it ended; counters and generation; and "touched <path below a view root>" for each path
 // whose selection changed (the repository's tag: all). A frame of a list holds entry records
 // (which replace), "drop <path>" and applied records. A frame that is cut short or whose checksum
-// fails ends the journal: readers ignore it and the next writer cuts it off under the lock; a
+// fails ends the journal: readers ignore it and the next writer writes over it under the lock; a
 // whole frame with a bad record is damage, refused like a bad line. A journal of an older epoch
 // than its snapshot is empty (its frames are in the snapshot); one of a later epoch is damage.
+// A repository's journal ends in a free end of zeros, written and flushed before any frame goes
+// there, so that a commit's flush writes no new file length (64 KiB more when a frame does not
+// fit); readers of new frames stop at a frame head of zeros. A writer writes its frame at the end
+// of the frames, over a torn frame if there is one, and zeros over the rest of that in the same
+// write. A program of the former layout, whose journals only grew, reads such a file right: to it
+// the zeros are a torn end, which its next commit cuts.
 //
 // The WKF model, in the catalog after the views (each record names only what comes before it):
 //             project <name> <uuid> <bound to Ravelle 0|1>

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -314,17 +315,14 @@ struct JournalCase {
 
 void PrintTo(const JournalCase& c, std::ostream* os) { *os << c.name; }
 
-class DamagedJournal : public StoreTest, public ::testing::WithParamInterface<JournalCase> {
- protected:
-  std::string journal() {
-    return win::to_host_path(store->home()) + "/var/store/vobs/" + store->find_vob("src")->uuid + "/journal";
-  }
-};
+class DamagedJournal : public StoreTest, public ::testing::WithParamInterface<JournalCase> {};
 
 TEST_P(DamagedJournal, EndIsIgnoredAndCutOrTheFileRefused) {
   ASSERT_OK(change(kDevFile, "alpha 2\n"));  // its check-in is the journal's last frame
   const std::string host = journal();
-  write_host(host, GetParam().edit(read_host(host)));
+  // The edits are of the frames; the free end after them is left out unless a case adds one.
+  const std::string before = read_host(host);
+  write_host(host, GetParam().edit(before.substr(0, frames_end(before))));
   vdstore::testing::files_changed(*store);
   if (GetParam().says) {
     const std::string damaged = read_host(host);
@@ -344,16 +342,12 @@ TEST_P(DamagedJournal, EndIsIgnoredAndCutOrTheFileRefused) {
   EXPECT_EQ(h->versions.size(), GetParam().loses_last ? 2u : 3u);
   EXPECT_EQ(h->checkouts.size(), GetParam().loses_last ? 1u : 0u);
   EXPECT_EQ(run_program("vandsetup", {"describe", kDevFile}), 0);
-  // The next change cuts the damaged end and lands whole, for every process.
+  // The next change writes over the damaged end and lands whole, for every process.
   ASSERT_OK(change("M:\\dev\\src\\dir\\b.c", "beta 2\n"));
   const std::string after = read_host(host);
-  uint64_t epoch = 0;
-  size_t start = 0;
-  ASSERT_OK(vdstore::journal::read_header(host, after, epoch, start));
-  vdstore::Status error;
-  EXPECT_EQ(vdstore::journal::scan(after, start, [](std::string_view, size_t) { return vdstore::Status(); }, error),
-            after.size())
-      << "no damaged bytes are left";
+  const size_t end = frames_end(after);
+  ASSERT_GT(end, 0u);
+  EXPECT_EQ(vdstore::journal::zeros_from(after, end), end) << "no damaged bytes are left after the frames";
   ASSERT_EQ(run_program("vandsetup", {"checkout", "M:\\dev\\src\\dir\\b.c"}), 0);
   EXPECT_EQ(*store->read_version("M:\\dev\\src\\dir\\b.c", {"main", 2}), "beta 2\n");
   EXPECT_TRUE(describe("M:\\dev\\src\\dir\\b.c").checked_out);
@@ -382,6 +376,18 @@ INSTANTIATE_TEST_SUITE_P(
         JournalCase{"BadLengthOfAnEarlierFrame", [](std::string t) { t[t.find('\n') + 3] = '\x7f'; return t; },
                     "later commits"},
         JournalCase{"ZerosAtTheEnd", [](std::string t) { return t + std::string(64, '\0'); }, nullptr, false},
+        JournalCase{"OnesAtTheEnd", [](std::string t) { return t + std::string(4096, '\xff'); }, nullptr, false},
+        JournalCase{"HalfAFrameBeforeTheZeros",
+                    [](std::string t) {
+                      return t + vdstore::journal::frame("generation 9\n").substr(0, 16) + std::string(4096, '\0');
+                    },
+                    nullptr, false},
+        JournalCase{"ZerosInPlaceOfAnEarlierFrameHead",
+                    [](std::string t) {
+                      std::fill_n(t.begin() + static_cast<long>(t.find('\n')) + 1, vdstore::journal::kFrameHead, '\0');
+                      return t + std::string(4096, '\0');
+                    },
+                    "later commits"},
         JournalCase{"UnknownElementInAWholeFrame",
                     [](std::string t) { return with_frame(t, "version 999 main 1 %- 0 cbf29ce484222325 0 u 0 %-\n"); },
                     "unknown element"},

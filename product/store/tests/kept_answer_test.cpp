@@ -151,9 +151,8 @@ TEST_F(StoreTest, AnAnswerThatCouldNotBeReadIsNeverKept) {
   EXPECT_FALSE(store->unchanged_since(vdstore::DescribeBasis{}));
   vdstore::DescribeBasis basis;
   ASSERT_OK(store->describe(kDevFile, {}, nullptr, &basis));
-  const std::string journal =
-      win::to_host_path(store->home()) + "/var/store/vobs/" + store->find_vob("src")->uuid + "/journal";
-  const size_t read = testsupport::read_host_file(journal).size();
+  const std::string journal = this->journal();
+  const size_t read = frames_end(testsupport::read_host_file(journal));
   // Commits of another element, the first of them damaged in place (its checksum no longer
   // matches, and a good frame follows it): no answer is kept, and the damage is reported.
   ASSERT_EQ(run_program("vandsetup", {"add", "src\\dir\\b.c", "-content", "b2"}), 0);

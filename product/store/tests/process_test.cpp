@@ -257,6 +257,7 @@ struct CrashCase {
   bool committed;
   bool compact = false;          // the check-in folds the journal into a new snapshot
   const char* first = nullptr;  // an earlier check-in killed here leaves a torn end to cut
+  bool no_free_end = false;     // checked out here, the journal cut at its last frame: the check-in lengthens it
 };
 
 void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.stop_at; }
@@ -267,13 +268,19 @@ class CrashTest : public StoreTest, public ::testing::WithParamInterface<CrashCa
   // killed at `first`).
   void killed_checkin(const std::string& content) {
     const CrashCase& c = GetParam();
+    if (c.no_free_end) {
+      ASSERT_OK(store->checkout(kDevFile, {}));
+      const std::string bytes = testsupport::read_host_file(journal());
+      testsupport::write_host_file(journal(), bytes.substr(0, frames_end(bytes)));
+      vdstore::testing::files_changed(*store);
+    }
     if (c.compact) setenv("VDSTORE_JOURNAL_LIMIT", "0", 1);
     if (c.first) {
       setenv("VDSTORE_STOP_AT", c.first, 1);
       ASSERT_EQ(run_program("vdstore_worker", {"checkin", kDevFile, content}), 128 + SIGKILL);
     }
     setenv("VDSTORE_STOP_AT", c.stop_at, 1);
-    int rc = run_program("vdstore_worker", {c.first ? "finish" : "checkin", kDevFile, content});
+    int rc = run_program("vdstore_worker", {c.first || c.no_free_end ? "finish" : "checkin", kDevFile, content});
     unsetenv("VDSTORE_STOP_AT");
     unsetenv("VDSTORE_JOURNAL_LIMIT");
     ASSERT_EQ(rc, 128 + SIGKILL) << "the worker should have stopped at " << c.stop_at;
@@ -339,11 +346,15 @@ INSTANTIATE_TEST_SUITE_P(FaultPoints, CrashTest,
                                            CrashCase{"journal.appended", true},
                                            CrashCase{"checkin.committed", true},
                                            CrashCase{"refresh.view_written", true},
-                                           CrashCase{"journal.cut", false, false, "journal.half_written"},
+                                           CrashCase{"journal.half_written", false, false, "journal.half_written"},
+                                           CrashCase{"journal.growing", false, false, nullptr, true},
+                                           CrashCase{"journal.half_written", false, false, nullptr, true},
                                            CrashCase{"compaction.snapshot_written", true, true},
                                            CrashCase{"compaction.committed", true, true}),
                          [](const ::testing::TestParamInfo<CrashCase>& info) {
                            std::string name = info.param.stop_at;
+                           if (info.param.first) name += "_after_one_torn";
+                           if (info.param.no_free_end) name += "_lengthening";
                            for (auto& c : name)
                              if (c == '.') c = '_';
                            return name;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/journal.h"
 #include "testsupport/machine_root.h"
 #include "testsupport/programs.h"
 #include "vdstore/installation.h"
@@ -79,7 +80,21 @@ class StoreTest : public ::testing::Test {
     return store->checkin(path, in);
   }
 
+  // The host path of the journal of repository "src".
+  std::string journal() {
+    return win::to_host_path(store->home()) + "/var/store/vobs/" + store->find_vob("src")->uuid + "/journal";
+  }
+
   std::optional<vdstore::Store> store;
 };
+
+// Where the whole frames of a journal's `bytes` end (0: no journal): its free end follows.
+inline size_t frames_end(const std::string& bytes) {
+  uint64_t epoch = 0;
+  size_t start = 0;
+  if (!vdstore::journal::read_header("journal", bytes, epoch, start)) return 0;
+  vdstore::Status error;
+  return vdstore::journal::scan(bytes, start, [](std::string_view, size_t) { return vdstore::Status(); }, error);
+}
 
 }  // namespace vdstore_test

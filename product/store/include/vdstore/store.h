@@ -334,9 +334,9 @@ class Store {
 std::string current_user();
 
 namespace testing {
-// Called at the store's fault points: "checkin.contents_written"; "journal.cut" (a torn end
-// cut), "journal.half_written" (half a commit's frame written), "journal.appended" (the frame
-// written and flushed); "compaction.snapshot_written" (a new snapshot beside the old one) and
+// Called at the store's fault points: "checkin.contents_written"; "journal.growing" (half the
+// zeros of a journal's new free end written), "journal.half_written" (half a commit's frame
+// written), "journal.appended" (the frame written and flushed); "compaction.snapshot_written" (a new snapshot beside the old one) and
 // "compaction.committed" (renamed over it, the journal not yet replaced); "checkin.committed";
 // and "refresh.view_written" after each view's folder was rewritten. Tests install a hook that
 // stops the process there.
