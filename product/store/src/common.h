@@ -41,7 +41,7 @@ VobInfo vob_info(const VobData& v);
 Element new_element(VobData& vob, ElementKind kind, const std::string& user, int64_t now);
 
 // Runs `body` with the catalog read; a change runs under the store's lock. A question takes no
-// lock: every snapshot is replaced whole by a rename and a journal only grows by whole frames,
+// lock: every snapshot is replaced whole by a rename and a journal only gains whole frames,
 // so a reader sees each one before or after a change; and when the change counter shows that
 // nothing changed since a file was read, the file is not looked at. A change trusts the counter
 // the same way: every writer counts under the lock, so an even value that has not moved since

@@ -55,9 +55,9 @@ bool pwrite_all(int fd, std::string_view data, off_t at) {
   return true;
 }
 
-// For reading only. Without the access time: a journal grows at every commit, so the first read
-// after one would dirty its inode and start a file-system transaction. A file of another owner
-// refuses the flag.
+// For reading only. Without the access time: a journal is written at every commit, so the first
+// read after one would dirty its inode and start a file-system transaction. A file of another
+// owner refuses the flag.
 int open_to_read(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
   if (fd >= 0 || errno != EPERM) return fd;
