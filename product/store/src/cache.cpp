@@ -163,9 +163,7 @@ bool Store::Impl::peek_vob(const std::string& uuid) {
     frame_changes(payload, peeked);
     elements_changed(uuid, peeked);
   };
-  if (!journal::peek(c.st, from, mark,
-                     next, in_place))
-    return false;
+  if (!journal::peek(c.st, from, mark, next, in_place)) return false;
   marks.in_place = word;
   marks.dev = c.st.dev;
   marks.ino = c.st.ino;
