@@ -353,6 +353,32 @@ TEST_P(DamagedJournal, EndIsIgnoredAndCutOrTheFileRefused) {
   EXPECT_TRUE(describe("M:\\dev\\src\\dir\\b.c").checked_out);
 }
 
+// A commit writes into the zeros kept after the frames, so that its flush records no new length;
+// a journal without them (cut by hand, or written by a former program) gets them back at the next.
+TEST_F(StoreTest, CommitsWriteIntoTheFreeEndAndAJournalWithoutOneGetsItBack) {
+  const std::string host = journal();
+  for (bool cut : {false, true}) {
+    std::string before = read_host(host);
+    if (cut) {
+      before.resize(frames_end(before));
+      write_host(host, before);
+      vdstore::testing::files_changed(*store);
+    }
+    ASSERT_OK(change(kDevFile, cut ? "alpha 3\n" : "alpha 2\n"));
+    const std::string after = read_host(host);
+    const size_t end = frames_end(after);
+    EXPECT_GT(end, frames_end(before)) << "cut " << cut;
+    EXPECT_EQ(after.compare(0, frames_end(before), before, 0, frames_end(before)), 0) << "earlier frames unchanged";
+    EXPECT_EQ(vdstore::journal::zeros_from(after, end), end) << "only zeros after the frames";
+    if (cut)
+      EXPECT_GE(after.size(), frames_end(before) + vdstore::journal::kTail) << "a new free end";
+    else
+      EXPECT_EQ(after.size(), before.size()) << "the commits fit the free end: the length stays";
+  }
+  EXPECT_EQ(run_program("vandsetup", {"describe", kDevFile}), 0);
+  EXPECT_EQ(*store->read_version(kDevFile, {"main", 3}), "alpha 3\n");
+}
+
 TEST_F(DamagedJournal, AMissingJournalIsRefusedNeverReadAsNoCommits) {
   ASSERT_OK(change(kDevFile, "alpha 2\n"));
   ASSERT_EQ(::unlink(journal().c_str()), 0);
