@@ -87,8 +87,9 @@ struct Objects {
   vob_oid_t branch = 0;
 };
 
-// The repository handle and the objects of an element's version at the path.
-Objects objects_of(const Described& d) {
+// The repository handle and the objects of an element's version at the path; its branch only
+// when asked for (a listing has no place for it).
+Objects objects_of(const Described& d, bool with_branch) {
   struct Last {
     std::shared_ptr<const vdstore::PathInfo> info;
     bool directory = false;
@@ -97,7 +98,9 @@ Objects objects_of(const Described& d) {
   };
   thread_local Last last;
   const uint64_t epoch = ulmoravob::handles_epoch();
-  if (last.info == d.shared() && last.directory == d.directory && last.epoch == epoch) return last.objects;
+  if (last.info == d.shared() && last.directory == d.directory && last.epoch == epoch &&
+      (last.objects.branch || !with_branch))
+    return last.objects;
   Objects o;
   if (!d.info.in_vob) return o;
   o.vob = ulmoravob::open_repository(d.info.vob);
@@ -114,6 +117,10 @@ Objects objects_of(const Described& d) {
   x.branch = d.info.version.branch;
   x.number = d.info.checked_out ? ulmoravob::kCheckedOutVersion : d.info.version.number;
   o.version = ulmoravob::object_id(o.vob, x);
+  if (!with_branch) {
+    if (o.element && o.version) last = {d.shared(), d.directory, epoch, o};
+    return o;
+  }
   x.kind = ulmoravob::Object::Kind::Branch;
   x.view_uuid.clear();
   x.directory = false;
@@ -167,7 +174,7 @@ int cmd_ls_get_list(const cmd_ls_request_t* request, const char* path, char* pna
     if (!l) return fail_store(l.status());
     if (pname && l->path.info.path.size() >= CMD_PNAME_SIZE)
       return fail(ERROR_FILENAME_EXCED_RANGE, "the path \"%s\" is too long", request->path);
-    const Objects o = objects_of(l->path);
+    const Objects o = objects_of(l->path, false);
     auto* e = static_cast<cmd_ls_entry_t*>(stg_alloc(request->area, sizeof(cmd_ls_entry_t)));
     const char* name = copy_to_area(request->area, shown);
     const char* line = copy_to_area(request->area, l->line);
@@ -240,7 +247,7 @@ int cmd_resolve_catobj(const char* path, int /*flags*/, int /*reserved1*/, int w
       return resolve_failure(path, "its name is too long");
     ulmoratbs::uuid_from_text(d.info.view.uuid, &r.view);
     if (d.info.in_vob) ulmoratbs::uuid_from_text(d.info.vob.uuid, &r.vob_uuid);
-    const Objects o = objects_of(d);
+    const Objects o = objects_of(d, true);
     r.vob = o.vob;
     r.element = o.element;
     r.version_id = o.version;

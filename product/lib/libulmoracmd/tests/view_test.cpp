@@ -188,5 +188,31 @@ TEST(ProductInformation, UuidsCompareByTheirBytesAndTheNullUuidIsZero) {
   EXPECT_FALSE(ulmoratbs::uuid_from_text("0123abcd-0000-4000-8000-00000000002", &a)) << "one digit short";
 }
 
+TEST(ProductInformation, OnlyTheDashedFormOfThirtyTwoHexDigitsIsAUuid) {
+  struct Case {
+    const char* text;
+    bool uuid;
+  };
+  const Case cases[] = {
+      {"0123ABCD-0000-4000-8000-00000000002A", true},
+      {"0123abcd-0000-4000-8000-00000000002a0", false},
+      {"0123abcd0000-4000-8000-00000000002a", false},
+      {"0123abc-d0000-4000-8000-00000000002a", false},
+      {"0123abcd-0000-4000-8000-0000000000-2a", false},
+      {"0123abcd-0000-4000-8000-00000000002g", false},
+      {"0123abcd-0000-4000-8000-0000 000002a", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    tbs_uuid_t u{};
+    u.bytes[0] = 0x5a;
+    EXPECT_EQ(ulmoratbs::uuid_from_text(c.text, &u), c.uuid) << c.text;
+    if (c.uuid)
+      EXPECT_EQ(ulmoratbs::uuid_text(u), "0123abcd-0000-4000-8000-00000000002a") << "read back in lower case";
+    else
+      EXPECT_EQ(u.bytes[0], 0x5a) << c.text << ": a refused text leaves the uuid as it was";
+  }
+}
+
 }  // namespace
 }  // namespace statelibs_test

@@ -231,36 +231,39 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   return d;
 }
 
+namespace {
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+// Only the 8-4-4-4-12 form is a uuid.
 bool uuid_from_text(std::string_view text, tbs_uuid_t* out) {
+  if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return false;
   tbs_uuid_t u{};
-  size_t n = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '-') {
-      if (i != 8 && i != 13 && i != 18 && i != 23) return false;
-      continue;
-    }
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else return false;
-    if (n >= 32) return false;
-    u.bytes[n / 2] = static_cast<unsigned char>(u.bytes[n / 2] | (n % 2 ? v : v << 4));
-    ++n;
+  size_t at = 0;
+  for (unsigned char& byte : u.bytes) {
+    if (at == 8 || at == 13 || at == 18 || at == 23) ++at;
+    const int high = hex_digit(text[at]), low = hex_digit(text[at + 1]);
+    if (high < 0 || low < 0) return false;
+    byte = static_cast<unsigned char>(high << 4 | low);
+    at += 2;
   }
-  if (n != 32 || text.size() != 36) return false;
   *out = u;
   return true;
 }
 
 std::string uuid_text(const tbs_uuid_t& uuid) {
   static const char digits[] = "0123456789abcdef";
-  std::string s;
+  std::string s(36, '-');
+  size_t at = 0;
   for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) s += '-';
-    s += digits[uuid.bytes[i] >> 4];
-    s += digits[uuid.bytes[i] & 0xf];
+    if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+    s[at++] = digits[uuid.bytes[i] >> 4];
+    s[at++] = digits[uuid.bytes[i] & 0xf];
   }
   return s;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "ks/fileutl.h"
@@ -25,10 +26,28 @@ namespace ulmoraview {
 vdstore::Result<vdstore::ViewInfo> view_by_uuid(const std::string& uuid) {
   vdstore::Result<vdstore::Store> s = ulmoratbs::store();
   if (!s) return s.status();
+  // A node asks for its view's handle at each status: the last view found stands while the
+  // store has not changed at all since.
+  struct Last {
+    std::string home;
+    uint64_t generation = vdstore::Store::kUnknownGeneration;
+    std::optional<vdstore::ViewInfo> view;
+  };
+  thread_local Last last;
+  const uint64_t generation = s->generation();
+  if (generation != vdstore::Store::kUnknownGeneration && last.view && last.generation == generation &&
+      last.view->uuid == uuid && last.home == s->home())
+    return *last.view;
+  last.view.reset();
   vdstore::Result<std::vector<vdstore::ViewInfo>> views = s->views();
   if (!views) return views.status();
-  for (const auto& v : *views)
-    if (v.uuid == uuid) return v;
+  for (auto& v : *views)
+    if (v.uuid == uuid) {
+      last.home = s->home();
+      last.generation = generation;
+      last.view = std::move(v);
+      return *last.view;
+    }
   return vdstore::Status::failure(vdstore::ErrorKind::NotFound, "there is no view with the uuid " + uuid);
 }
 

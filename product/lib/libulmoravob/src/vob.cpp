@@ -125,15 +125,14 @@ vob_handle_t open_repository(const vdstore::VobInfo& vob) {
 }
 
 vob_oid_t object_id(vob_handle_t vob, const Object& object) {
+  std::string key = key_of(object);
   Tables& t = tables();
   std::lock_guard lock(t.mu);
   auto r = t.repositories.find(vob);
   if (r == t.repositories.end()) return 0;
-  const std::string key = key_of(object);
-  auto it = r->second.ids.find(key);
-  if (it != r->second.ids.end()) return it->second;
+  auto [it, added] = r->second.ids.try_emplace(std::move(key), t.next_object);
+  if (!added) return it->second;
   const vob_oid_t id = t.next_object++;
-  r->second.ids.emplace(key, id);
   r->second.objects.emplace(id, object);
   return id;
 }
