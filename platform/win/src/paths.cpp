@@ -59,8 +59,11 @@ std::string join(const std::string& root, const std::vector<std::string>& parts,
 }
 
 bool is_nul_device(std::string_view path) {
-  size_t slash = path.find_last_of("\\/:");
-  std::string_view leaf = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // Asked of every path made full: the leaf is found by one backward scan.
+  size_t start = path.size();
+  while (start > 0 && path[start - 1] != '\\' && path[start - 1] != '/' && path[start - 1] != ':') --start;
+  std::string_view leaf = path.substr(start);
+  if (leaf.size() < 3 || (leaf[0] != 'n' && leaf[0] != 'N')) return false;
   size_t dot = leaf.find('.');
   if (dot != std::string_view::npos) leaf = leaf.substr(0, dot);
   while (!leaf.empty() && leaf.back() == ' ') leaf.remove_suffix(1);

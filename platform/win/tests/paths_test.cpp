@@ -49,7 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
                     FullPathCase{"C:\\Proj", "C:\\x\\.\\", "C:\\x\\"},
                     FullPathCase{"C:\\Proj", "C:\\x\\...\\y", "C:\\x\\...\\y"},
                     FullPathCase{"C:\\Proj", "C:\\x\\y/z", "C:\\x\\y\\z"},
-                    FullPathCase{"C:\\Proj", "C:\\x\\Nul.txt", "\\\\.\\NUL"}),
+                    FullPathCase{"C:\\Proj", "C:\\x\\Nul.txt", "\\\\.\\NUL"},
+                    // The device's name is the leaf's up to its first dot, spaces trimmed.
+                    FullPathCase{"C:\\Proj", "C:\\x\\nUL .c", "\\\\.\\NUL"},
+                    FullPathCase{"C:\\Proj", "C:\\x/nul", "\\\\.\\NUL"},
+                    FullPathCase{"C:\\Proj", "C:\\x\\null", "C:\\x\\null"},
+                    FullPathCase{"C:\\Proj", "C:\\x\\nu", "C:\\x\\nu"},
+                    FullPathCase{"C:\\Proj", "C:\\nul\\a", "C:\\nul\\a"}),
     [](const testing::TestParamInfo<FullPathCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(HostPaths, CaseInsensitiveLookupKeepsTheCaseOnDisk) {

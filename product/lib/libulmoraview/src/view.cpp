@@ -65,6 +65,16 @@ int not_in_view(const std::string& path) {
 
 std::string storage_folder(const vdstore::Store& s) { return s.home() + "\\" + vdstore::kStoreFolder; }
 
+// Whether a caller's text names the store's folder, without making the folder's name.
+bool is_storage_folder(const vdstore::Store& s, std::string_view text) {
+  const std::string& home = s.home();
+  const std::string_view folder = vdstore::kStoreFolder;
+  // Case folding may change a name's length: only a text of the same length is compared in pieces.
+  if (text.size() != home.size() + 1 + folder.size()) return win::iequals(text, storage_folder(s));
+  return win::iequals(text.substr(0, home.size()), home) && text[home.size()] == '\\' &&
+         win::iequals(text.substr(home.size() + 1), folder);
+}
+
 // ---- Names hidden in a view: the store's white-outs. ----
 
 bool is_hidden(const vdstore::PathInfo& info) { return info.whited_out; }
@@ -213,10 +223,10 @@ int view_get_handle_by_uuid(const tbs_uuid_t* uuid, const char* tag, const char*
     if (storage && *storage) {
       vdstore::Result<vdstore::Store> s = ulmoratbs::store();
       if (!s) return fail_store(s.status());
-      if (!win::iequals(storage, storage_folder(*s)))
+      if (!is_storage_folder(*s, storage))
         return fail(ERROR_PATH_NOT_FOUND, "the storage \"%s\" of view %s cannot be reached", storage, v->tag.c_str());
     }
-    *view = new view_handle{*v, *uuid};
+    *view = new view_handle{std::move(*v), *uuid};
     return 0;
   });
 }
