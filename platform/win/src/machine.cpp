@@ -130,8 +130,13 @@ std::string drive_folder(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter == 'Z') return "/";
   if (letter < 'A' || letter > 'Z') return {};
-  std::string lower(1, static_cast<char>(letter - 'A' + 'a'));
-  return machine_root() + "/drives/" + lower;
+  const std::string& root = machine_root();
+  std::string folder;
+  folder.reserve(root.size() + 9);
+  folder += root;
+  folder += "/drives/";
+  folder += static_cast<char>(letter - 'A' + 'a');
+  return folder;
 }
 
 std::string registry_folder() { return machine_root() + "/registry"; }

@@ -231,14 +231,17 @@ HostResolution resolve_path(std::string_view windows_path) {
     // Nearly every path asked about exists as spelt: one look at the whole path then answers for
     // every component, and the walk below is left for the paths that need a folder read.
     std::string exact = host == "/" ? std::string() : host;
-    exact.reserve(exact.size() + tail.size() + 1);
+    const size_t at = exact.size() + 1;
+    exact.reserve(at + tail.size());
     exact += '/';
-    for (const char c : tail) exact += c == '\\' ? '/' : c;
+    exact += tail;
+    const size_t separators = static_cast<size_t>(std::count(tail.begin(), tail.end(), '\\'));
+    std::replace(exact.begin() + static_cast<std::ptrdiff_t>(at), exact.end(), '\\', '/');
     if (lstat(exact.c_str(), &r.entry) == 0) {
       r.looked = true;
       r.host = std::move(exact);
-      r.windows = full;
-      r.components = r.missing_from = 1 + static_cast<size_t>(std::count(tail.begin(), tail.end(), '\\'));
+      r.windows = std::move(full);
+      r.components = r.missing_from = 1 + separators;
       r.exists = true;
       return r;
     }
