@@ -21,21 +21,34 @@ static_assert(offsetof(cmd_catobj_t, kind) == 2308 && offsetof(cmd_catobj_t, vob
 
 namespace ulmoracmd {
 
-namespace {
-
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
-}  // namespace
-
+// One pass over the row's pattern: a branch or a name that holds a placeholder's text is
+// printed as it is, never filled in again.
 std::string listing_line(const Described& d, const std::string& shown) {
-  std::string line = d.row->ls_line;
-  replace_all(line, "{b}", "\\" + d.info.version.branch);
-  replace_all(line, "{v}", d.info.version.text());
-  replace_all(line, "{r}", "\\" + d.info.view.branch + "\\LATEST");
-  replace_all(line, "{p}", shown);
+  const std::string_view pattern = d.row->ls_line;
+  std::string line;
+  line.reserve(pattern.size() + shown.size() + 2 * d.info.version.branch.size() + d.info.view.branch.size() + 24);
+  for (size_t at = 0; at < pattern.size();) {
+    if (pattern[at] == '{' && at + 2 < pattern.size() && pattern[at + 2] == '}') {
+      const char which = pattern[at + 1];
+      if (which == 'b' || which == 'v' || which == 'r' || which == 'p') {
+        if (which == 'b') {
+          line += '\\';
+          line += d.info.version.branch;
+        } else if (which == 'v') {
+          line += d.info.version.text();
+        } else if (which == 'r') {
+          line += '\\';
+          line += d.info.view.branch;
+          line += "\\LATEST";
+        } else {
+          line += shown;
+        }
+        at += 3;
+        continue;
+      }
+    }
+    line += pattern[at++];
+  }
   return line;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cmd/listing.h"
 #include "fixture.h"
 #include "ks/fileutl.h"
 #include "ulmora/states.h"
@@ -378,6 +379,18 @@ TEST_P(StateRows, LibrariesReportTheRowOfTheRepositoryState) {
 
 INSTANTIATE_TEST_SUITE_P(EachState, StateRows, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(ListingLine, NamesThatHoldAPlaceholdersTextArePrintedAsTheyAre) {
+  auto info = std::make_shared<vdstore::PathInfo>();
+  info->version.branch = "b{p}";
+  info->version.number = 3;
+  info->view.branch = "r{v}";
+  ulmoratbs::Described d(info);
+  d.row = &ulmora::state_row(PathState::CheckedInFile);
+  EXPECT_EQ(ulmoracmd::listing_line(d, "M:\\dev\\{b}.c"), "M:\\dev\\{b}.c@@\\b{p}\\3  Rule: \\r{v}\\LATEST");
+  d.row = &ulmora::state_row(PathState::CheckedOutReserved);
+  EXPECT_EQ(ulmoracmd::listing_line(d, "a{r}"), "a{r}@@\\b{p}\\CHECKEDOUT from \\b{p}\\3  Rule: CHECKEDOUT");
+}
 
 }  // namespace
 }  // namespace statelibs_test

@@ -86,8 +86,11 @@ void clp_destroy_hdl(clp_hdl** handle) {
 
 int clp_collectdatas(const char* area, const char* call) {
   try {
-    win::record_call(std::string("clp_collectdatas(") + (area ? area : "") + ", " + (call ? call : "") +
-                     ")");
+    const std::string_view a = area ? area : "", c = call ? call : "";
+    std::string text;
+    text.reserve(a.size() + c.size() + 21);
+    text.append("clp_collectdatas(").append(a).append(", ").append(c) += ')';
+    win::record_call(text);
   } catch (...) {
   }
   return 0;
