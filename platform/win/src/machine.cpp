@@ -243,9 +243,14 @@ char32_t upper(char32_t c) {
 }  // namespace
 
 std::string fold_case(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // Nearly every name is ASCII: it is folded in place, and only from the first other byte on
+  // built up character by character.
+  std::string out(text);
   size_t i = 0;
+  for (; i < out.size() && static_cast<unsigned char>(out[i]) < 0x80; ++i)
+    if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 32);
+  if (i == out.size()) return out;
+  out.resize(i);
   while (i < text.size()) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {  // the common case, byte for byte

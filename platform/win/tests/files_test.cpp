@@ -268,6 +268,8 @@ TEST(CaseFolding, OneFunctionForEveryComparison) {
   EXPECT_FALSE(win::iequals("a", "b"));
   EXPECT_LT(win::icompare("apple", "Banana"), 0);
   EXPECT_EQ(win::fold_case("mIxEd\xFF"), "MIXED\xFF") << "bytes that are not UTF-8 stay as they are";
+  EXPECT_EQ(win::fold_case("ab\xC3\xA9" "cd\xD0\xB6" "z"), "AB\xC3\x89" "CD\xD0\x96" "Z") << "folded before and after a letter that is not ASCII";
+  EXPECT_EQ(win::fold_case(""), "");
 }
 
 }  // namespace
