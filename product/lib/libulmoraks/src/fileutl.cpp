@@ -22,6 +22,14 @@ bool on_versioned_drive(const std::string& full) {
   return drive_style(full.c_str()) && std::toupper(static_cast<unsigned char>(full[0])) == kVersionedDrive;
 }
 
+// Copies a piece of text with its terminator; false when it does not fit.
+bool put_piece(char* buf, size_t size, std::string_view text) {
+  if (size == 0 || text.size() >= size) return false;
+  if (!text.empty()) std::memcpy(buf, text.data(), text.size());
+  buf[text.size()] = '\0';
+  return true;
+}
+
 int fail(char* buf, size_t size, DWORD code) {
   if (buf && size) buf[0] = '\0';
   SetLastError(code);
@@ -64,23 +72,23 @@ int fileutl_strip_leaf(const char* path, size_t dir_size, char* dir, size_t leaf
     return fail(dir, dir_size, ERROR_INVALID_PARAMETER);
   }
   try {
-    const std::string p = path;
-    std::string d, l;
-    const size_t i = p.find_last_of("\\/");
-    if (i == std::string::npos) {
+    const std::string p = path;  // dir or leaf may be the caller's path buffer
+    size_t i = p.size();
+    while (i > 0 && p[i - 1] != '\\' && p[i - 1] != '/') --i;
+    std::string_view d, l = p;
+    if (i == 0) {
       if (drive_style(path)) {
-        d = p.substr(0, 2);
-        l = p.substr(2);
-      } else {
-        l = p;
+        d = l.substr(0, 2);
+        l = l.substr(2);
       }
     } else {
-      d = p.substr(0, i);
-      l = p.substr(i + 1);
+      --i;  // the last separator
+      d = std::string_view(p).substr(0, i);
+      l = std::string_view(p).substr(i + 1);
       // Keep the root's separator: "C:\b.c" lies in "C:\", "\b.c" in "\".
-      if (i == 0 || (i == 2 && drive_style(path))) d = p.substr(0, i + 1);
+      if (i == 0 || (i == 2 && drive_style(path))) d = std::string_view(p).substr(0, i + 1);
     }
-    if (strutl_cpy_buf(dir, d.c_str(), dir_size) || strutl_cpy_buf(leaf, l.c_str(), leaf_size)) {
+    if (!put_piece(dir, dir_size, d) || !put_piece(leaf, leaf_size, l)) {
       fail(leaf, leaf_size, ERROR_INSUFFICIENT_BUFFER);
       return fail(dir, dir_size, ERROR_INSUFFICIENT_BUFFER);
     }

@@ -83,6 +83,10 @@ TEST(StripLeaf, SplitsAtLastSeparator) {
     EXPECT_STREQ(dir, c.dir) << c.path;
     EXPECT_STREQ(leaf, c.leaf) << c.path;
   }
+  char path[] = "C:\\a\\b.c", leaf[16];
+  ASSERT_EQ(fileutl_strip_leaf(path, sizeof path, path, sizeof leaf, leaf), 0);
+  EXPECT_STREQ(path, "C:\\a");
+  EXPECT_STREQ(leaf, "b.c") << "the folder written over the path it came from";
 }
 
 TEST(StripLeaf, PartThatDoesNotFitFailsWithBothEmpty) {
