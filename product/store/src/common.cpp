@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
@@ -76,11 +77,12 @@ std::string clean_tag(std::string tag) {
 }
 
 std::vector<std::string> split_path(std::string_view path) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
   std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(std::count_if(path.begin(), path.end(), separator)) + 1);
   size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find_first_of("\\/", i);
-    if (j == std::string_view::npos) j = path.size();
+  for (size_t j = 0; j <= path.size(); ++j) {
+    if (j < path.size() && !separator(path[j])) continue;
     if (j > i) out.emplace_back(path.substr(i, j - i));
     i = j + 1;
   }

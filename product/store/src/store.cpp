@@ -320,7 +320,8 @@ Result<PathInfo> describe_located(Store::Impl& impl, const std::string& path, Re
     info.vob = vob_info(*l.vob);
     info.vob_root = l.vob_root;
     info.view_relative = l.view_rel;
-    info.vob_relative = join(l.names);
+    // The view-relative path is the repository's tag and these names.
+    if (!l.names.empty()) info.vob_relative.assign(l.view_rel, l.vob->tag.size() + 1);
     info.whited_out = l.whited_out;
     if (!l.element) {
       info.view_private = info.exists;

@@ -435,8 +435,11 @@ const Branch* selected_branch(const Element& e, const ViewData& view) {
 }
 
 const Checkout* checkout_of(const VobData& vob, uint64_t element, const std::string& view_uuid) {
-  auto it = vob.checkouts.find({element, view_uuid});
-  return it == vob.checkouts.end() ? nullptr : &it->second;
+  // An element has a check-out in few views: scanning them saves building a key with its own uuid.
+  for (auto it = vob.checkouts.lower_bound({element, std::string()}); it != vob.checkouts.end() && it->first.first == element;
+       ++it)
+    if (it->first.second == view_uuid) return &it->second;
+  return nullptr;
 }
 
 const Entries* selected_entries(const VobData& vob, const Element& e, const ViewData& view) {
@@ -556,7 +559,9 @@ Status Store::Impl::walk_located(Located& l) {
   }
   l.element = found ? cur : 0;
   if (found) l.walked.push_back(cur);
-  l.view_rel = l.vob->tag + (l.names.empty() ? "" : "\\" + join(l.names));
+  l.view_rel.reserve(l.vob->tag.size() + l.full.size());
+  l.view_rel = l.vob->tag;
+  for (const std::string& n : l.names) (l.view_rel += '\\') += n;
   if (!l.view->whiteouts.empty()) {
     const std::string key = win::fold_case(l.view_rel);
     for (size_t at = key.find('\\'); at != std::string::npos && !l.whited_out; at = key.find('\\', at + 1))
