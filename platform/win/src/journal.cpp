@@ -86,7 +86,7 @@ struct ThreadFaults {
   uint64_t looked_in = 0;
   uint64_t changes = host::ChangeCounter::kUnknown;
   uint64_t local = ~uint64_t(0);
-  std::string root;
+  uint64_t root_serial = 0;
   std::vector<std::string> names;
 };
 ThreadFaults& thread_faults() {
@@ -110,9 +110,10 @@ bool fault_active(std::string_view call_name) {
   const uint64_t local = local_switches.load();
   const uint64_t now_scope = CallScope::current();
   if (now_scope != 0 && t.looked_in == now_scope && t.local == local) return named(t.names, call_name);
-  const auto [scope, root, changes] = look_at_machine();
+  const auto [scope, root, changes, root_serial] = look_at_machine();
   t.looked_in = scope;
-  if (changes != host::ChangeCounter::kUnknown && changes == t.changes && local == t.local && root == t.root)
+  if (changes != host::ChangeCounter::kUnknown && changes == t.changes && local == t.local &&
+      root_serial == t.root_serial)
     return named(t.names, call_name);
   FaultNames& f = fault_names();
   std::lock_guard<std::mutex> guard(f.mutex);
@@ -130,7 +131,7 @@ bool fault_active(std::string_view call_name) {
   t.names = f.names;
   t.changes = changes;
   t.local = local;
-  t.root = root;
+  t.root_serial = root_serial;
   return named(t.names, call_name);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,7 @@ namespace {
 struct ThreadMachine {
   uint64_t root_scope = 0;
   std::string root;
+  uint64_t root_serial = 0;  // moves with the root's text
   std::string made;  // the root whose layout was made
   // Where the root's variable was found last: while its entry is the same, the environment is
   // not searched again (setenv and unsetenv replace or move entries; putenv's text is read anew).
@@ -88,15 +90,28 @@ const char* machine_root_variable(ThreadMachine& t) {
   return nullptr;
 }
 
-const std::string& machine_root(ThreadMachine& t, uint64_t scope) {
+// Whether `root` is the per-user default root, without building its text.
+bool is_default_root(std::string_view root) {
+  static constexpr std::string_view kLeaf = "/.vandrel-machine";
+  const char* home = std::getenv("HOME");
+  const std::string_view base = (home && *home) ? std::string_view(home) : std::string_view("/tmp");
+  return root.size() == base.size() + kLeaf.size() && root.starts_with(base) && root.ends_with(kLeaf);
+}
+
+// Moved, in every thread, whenever a thread's root text changes: a number stands for the text.
+std::atomic<uint64_t> root_serials{0};
+
+// Not cloned for the one thread's object: a clone finds the thread-local again at each use.
+[[gnu::noclone]] const std::string& machine_root(ThreadMachine& t, uint64_t scope) {
   if (scope != 0 && t.root_scope == scope) return t.root;
   t.root_scope = scope;
   const char* value = machine_root_variable(t);
   std::string_view now = (value && *value) ? std::string_view(value) : std::string_view();
   while (now.size() > 1 && now.back() == '/') now.remove_suffix(1);
-  if (now.empty() || now != t.root) {
+  if (now.empty() ? (t.root_serial == 0 || !is_default_root(t.root)) : now != t.root) {
     t.root = now.empty() ? default_machine_root() : std::string(now);
     while (t.root.size() > 1 && t.root.back() == '/') t.root.pop_back();
+    t.root_serial = ++root_serials;
     // The layout is made once per root and thread.
     if (t.made != t.root) {
       std::error_code ec;
@@ -144,7 +159,7 @@ std::string registry_folder() { return machine_root() + "/registry"; }
 namespace {
 
 // One mapping per machine root, kept for the process's life: other threads may hold it.
-host::ChangeCounter* machine_counter(ThreadMachine& t, uint64_t scope, const std::string& root) {
+[[gnu::noclone]] host::ChangeCounter* machine_counter(ThreadMachine& t, uint64_t scope, const std::string& root) {
   if (t.counter && scope != 0 && t.counter_scope == scope) return t.counter;
   t.counter_scope = scope;
   if (t.counter && root == t.counter_root) return t.counter;
@@ -168,7 +183,7 @@ MachineLook look_at_machine() {
   ThreadMachine& t = thread_machine();
   const uint64_t scope = scope_serial;
   const std::string& root = machine_root(t, scope);
-  return {scope, root, machine_counter(t, scope, root)->read()};
+  return {scope, root, machine_counter(t, scope, root)->read(), t.root_serial};
 }
 
 uint64_t machine_changes() { return look_at_machine().changes; }

@@ -36,10 +36,12 @@ std::string registry_folder();
 // ~0 when it cannot be had. Equal values: nothing changed in between.
 uint64_t machine_changes();
 // The two at once, with the current CallScope::current(): what a call looks at first.
+// `root_serial` stands for the root's text in this process: equal numbers, the same root.
 struct MachineLook {
   uint64_t scope;
   const std::string& root;
   uint64_t changes;
+  uint64_t root_serial;
 };
 MachineLook look_at_machine();
 

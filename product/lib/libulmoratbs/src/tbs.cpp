@@ -30,17 +30,19 @@ const std::string& product_home() {
   struct Home {
     uint64_t asked_in = 0;
     uint64_t changes = win::host::ChangeCounter::kUnknown;
-    std::string root, home;
+    uint64_t root_serial = 0;
+    std::string home;
   };
   thread_local Home h;
   const uint64_t now_scope = win::CallScope::current();
   if (now_scope != 0 && now_scope == h.asked_in) return h.home;
-  const auto [scope, root, changes] = win::look_at_machine();
+  const auto [scope, root, changes, root_serial] = win::look_at_machine();
   h.asked_in = scope;
-  if (changes != win::host::ChangeCounter::kUnknown && changes == h.changes && root == h.root) return h.home;
+  if (changes != win::host::ChangeCounter::kUnknown && changes == h.changes && root_serial == h.root_serial)
+    return h.home;
   h.home = vdstore::installed_product_home();
   h.changes = changes;
-  h.root = root;
+  h.root_serial = root_serial;
   return h.home;
 }
 
