@@ -285,6 +285,40 @@ TEST(FaultSwitch, ADamagedChangeCounterIsMended) {
   }
 }
 
+// Two roots whose change counters stand at the same value: a thread's kept fault list belongs to
+// the root it was read under.
+TEST(FaultSwitch, AListReadUnderOneRootIsNotUsedUnderAnother) {
+  const std::string restore = std::getenv(win::kMachineRootVariable);
+  const std::string a = testsupport::machine_root().scratch("root-a");
+  const std::string b = testsupport::machine_root().scratch("root-b");
+  setenv(win::kMachineRootVariable, a.c_str(), 1);
+  win::set_fault("OnlyInA", true);
+  const uint64_t in_a = win::machine_changes();
+  EXPECT_TRUE(win::fault_active("OnlyInA"));
+  setenv(win::kMachineRootVariable, b.c_str(), 1);
+  for (int i = 0; i < 100 && win::machine_changes() < in_a; ++i) win::set_fault("Other", i % 2 == 0);
+  ASSERT_EQ(win::machine_changes(), in_a) << "the counters could not be brought level";
+  EXPECT_FALSE(win::fault_active("OnlyInA")) << "the list read under the other root was used";
+  setenv(win::kMachineRootVariable, a.c_str(), 1);
+  EXPECT_TRUE(win::fault_active("OnlyInA"));
+  setenv(win::kMachineRootVariable, restore.c_str(), 1);
+}
+
+// With no root variable the root follows HOME.
+TEST(MachineRoot, TheDefaultRootFollowsHome) {
+  const std::string restore = std::getenv(win::kMachineRootVariable);
+  const char* home = std::getenv("HOME");
+  const std::string restore_home = home ? home : "";
+  unsetenv(win::kMachineRootVariable);
+  for (const char* name : {"home-1", "home-2", "home-1"}) {
+    const std::string dir = testsupport::machine_root().scratch(name);
+    setenv("HOME", dir.c_str(), 1);
+    EXPECT_EQ(win::machine_root(), dir + "/.vandrel-machine");
+  }
+  setenv("HOME", restore_home.c_str(), 1);
+  setenv(win::kMachineRootVariable, restore.c_str(), 1);
+}
+
 // ---- Global memory ----
 
 TEST(GlobalMemory, LocksCountAndFreeGivesNull) {
