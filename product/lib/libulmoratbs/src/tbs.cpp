@@ -26,21 +26,28 @@ namespace {
 
 // The product home, looked for once per exported call, and asked of the registry again only
 // when the machine changed.
+struct Home {
+  uint64_t asked_in = 0;
+  uint64_t changes = win::host::ChangeCounter::kUnknown;
+  uint64_t root_serial = 0;
+  std::string home;
+  uint64_t serial = 0;  // moves with the home's text
+};
+thread_local Home home_looked;
+
 const std::string& product_home() {
-  struct Home {
-    uint64_t asked_in = 0;
-    uint64_t changes = win::host::ChangeCounter::kUnknown;
-    uint64_t root_serial = 0;
-    std::string home;
-  };
-  thread_local Home h;
+  Home& h = home_looked;
   const uint64_t now_scope = win::CallScope::current();
   if (now_scope != 0 && now_scope == h.asked_in) return h.home;
   const auto [scope, root, changes, root_serial] = win::look_at_machine();
   h.asked_in = scope;
   if (changes != win::host::ChangeCounter::kUnknown && changes == h.changes && root_serial == h.root_serial)
     return h.home;
-  h.home = vdstore::installed_product_home();
+  std::string home = vdstore::installed_product_home();
+  if (h.serial == 0 || home != h.home) {
+    h.home = std::move(home);
+    ++h.serial;
+  }
   h.changes = changes;
   h.root_serial = root_serial;
   return h.home;
@@ -123,16 +130,26 @@ vdstore::Result<vdstore::Store> store() {
   static std::mutex mu;
   static std::optional<vdstore::Store> cached;
   static std::string cached_home;
+  // This thread's store while its product home is the same, without the process-wide lock.
+  struct Kept {
+    uint64_t home_serial = 0;
+    std::optional<vdstore::Store> store;
+  };
+  thread_local Kept kept;
   const std::string& home = product_home();
   if (home.empty())
     return vdstore::Status::failure(vdstore::ErrorKind::NotFound, "the product is not installed");
+  if (kept.store && kept.home_serial == home_looked.serial) return *kept.store;
   std::lock_guard lock(mu);
-  if (cached && (cached_home == home || win::iequals(cached_home, home))) return *cached;
-  vdstore::Result<vdstore::Store> s = vdstore::Store::open(home);
-  if (!s) return s;
-  cached = *s;
-  cached_home = home;
-  return s;
+  if (!cached || (cached_home != home && !win::iequals(cached_home, home))) {
+    vdstore::Result<vdstore::Store> s = vdstore::Store::open(home);
+    if (!s) return s;
+    cached = *s;
+    cached_home = home;
+  }
+  kept.store = *cached;
+  kept.home_serial = home_looked.serial;
+  return *cached;
 }
 
 namespace {
