@@ -152,6 +152,13 @@ bool parse_content_ref(const std::string& blob, ContentRef& ref) {
 bool fault_points_armed() { return g_fault_hook.load() != nullptr; }
 void testing::set_fault_hook(FaultHook hook) { g_fault_hook.store(hook); }
 uint64_t testing::set_journal_limit(uint64_t bytes) { return journal::set_limit(bytes); }
+void testing::forget_answer(const Store& store) {
+  Store::Impl& impl = *store.impl_;
+  std::lock_guard<std::mutex> guard(impl.mu);
+  impl.last_described.valid = false;
+  impl.last_described.info = PathInfo{};
+}
+
 void testing::files_changed(const Store& store) {
   Store::Impl& impl = *store.impl_;
   std::lock_guard<std::mutex> guard(impl.mu);
@@ -182,12 +189,35 @@ std::string current_user() {
   return account;
 }
 
-ViewInfo view_info(const ViewData& v) {
-  ViewInfo info{v.tag, v.uuid, v.kind, v.root, v.branch, v.vobs, {}};
+void fill_view_info(ViewInfo& info, const ViewData& v) {
+  info.whiteouts.clear();
+
+  info.tag = v.tag;
+  info.uuid = v.uuid;
+  info.kind = v.kind;
+  info.root = v.root;
+  info.branch = v.branch;
+  info.vobs = v.vobs;
   for (const auto& [_, w] : v.whiteouts) info.whiteouts.push_back(w);
+}
+
+void fill_vob_info(VobInfo& info, const VobData& v) {
+  info.tag = v.tag;
+  info.uuid = v.uuid;
+  info.replicated = v.replicated;
+  info.local_replica = v.local_replica;
+  info.replicas = v.replicas;
+}
+ViewInfo view_info(const ViewData& v) {
+  ViewInfo info;
+  fill_view_info(info, v);
   return info;
 }
-VobInfo vob_info(const VobData& v) { return {v.tag, v.uuid, v.replicated, v.local_replica, v.replicas}; }
+VobInfo vob_info(const VobData& v) {
+  VobInfo info;
+  fill_vob_info(info, v);
+  return info;
+}
 
 std::string free_keep_name(const std::string& host) {
   size_t slash = host.rfind('/');

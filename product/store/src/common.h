@@ -38,6 +38,9 @@ const char* kind_letter(ElementKind k);
 VersionInfo version_info(const Version& v, const std::string& branch);
 ViewInfo view_info(const ViewData& v);
 VobInfo vob_info(const VobData& v);
+// The same, written over an answer's parts so that their room is reused.
+void fill_view_info(ViewInfo& info, const ViewData& v);
+void fill_vob_info(VobInfo& info, const VobData& v);
 Element new_element(VobData& vob, ElementKind kind, const std::string& user, int64_t now);
 
 // Runs `body` with the catalog read; a change runs under the store's lock. A question takes no

@@ -246,8 +246,42 @@ bool same_entry(const struct stat& a, const struct stat& b) {
 }
 }  // namespace
 
-// The answer for a path located (or not: `lr` says why).
-Result<PathInfo> describe_located(Store::Impl& impl, const std::string& path, Result<Located>& lr, DescribeBasis* basis);
+// The answer for a path located (or not: `lr` says why), written over `info` as clear_answer() left it.
+Status describe_located(Store::Impl& impl, const std::string& path, Result<Located>& lr, DescribeBasis* basis,
+                        PathInfo& info);
+
+namespace {
+// An empty answer that keeps the room of the last one, so that describing allocates little.
+void clear_answer(PathInfo& p) {
+  // Each field must be reset below; a field added to the answer changes this size.
+  static_assert(sizeof(PathInfo) == 520, "clear_answer() must reset every field of PathInfo");
+  p.path.clear();
+  p.in_view = p.view_root = false;
+  p.view.tag.clear();
+  p.view.uuid.clear();
+  p.view.kind = ViewKind::Dynamic;
+  p.view.root.clear();
+  p.view.branch = kMainBranch;
+  p.view.vobs.clear();
+  p.view.whiteouts.clear();
+  p.in_vob = p.vob_root = false;
+  p.vob.tag.clear();
+  p.vob.uuid.clear();
+  p.vob.replicated = false;
+  p.vob.local_replica.clear();
+  p.vob.replicas.clear();
+  p.view_relative.clear();
+  p.vob_relative.clear();
+  p.exists = p.element = p.view_private = false;
+  p.kind = ElementKind::File;
+  p.element_id = 0;
+  p.element_uuid.clear();
+  p.version.branch = kMainBranch;
+  p.version.number = 0;
+  p.checked_out = p.reserved = p.nonmastered = p.hijacked = p.loaded = p.whited_out = false;
+}
+
+}  // namespace
 
 Result<PathInfo> Store::describe(const std::string& path, const std::string& host, const struct stat* entry,
                                  DescribeBasis* basis) {
@@ -268,23 +302,28 @@ Result<PathInfo> Store::describe(const std::string& path, const std::string& hos
       if (Status s = impl.walk_located(*lr); !s) lr = s;
     }
     DescribeBasis made;
-    Result<PathInfo> r = describe_located(impl, path, lr, &made);
-    if (keepable && r && made.serial != 0 && r->exists) {
+    // Made where it is kept: the strings of the last answer take this one.
+    PathInfo& info = last.info;
+    clear_answer(info);
+    Status s = describe_located(impl, path, lr, &made, info);
+    if (!s) return s;
+    const bool kept = keepable && made.serial != 0 && info.exists;
+    if (kept) {
       last.path = path;
       last.host = lr->host;
       last.entry = lr->entry;
-      last.info = *r;
       last.basis = made;
       last.valid = true;
     }
     if (basis) *basis = std::move(made);
-    return r;
+    if (kept) return info;
+    return std::move(info);
   });
 }
 
-Result<PathInfo> describe_located(Store::Impl& impl, const std::string& path, Result<Located>& lr, DescribeBasis* basis) {
+Status describe_located(Store::Impl& impl, const std::string& path, Result<Located>& lr, DescribeBasis* basis,
+                        PathInfo& info) {
   {
-    PathInfo info;
     // Set when the answer is made; the loads that made it are counted in by then.
     struct Named {
       Store::Impl& impl;
@@ -301,23 +340,23 @@ Result<PathInfo> describe_located(Store::Impl& impl, const std::string& path, Re
     } named{impl, basis};
     if (!lr) {
       info.path = win::full_windows_path(path);
-      if (lr.kind() == ErrorKind::NotInView) return info;
+      if (lr.kind() == ErrorKind::NotInView) return {};
       return lr.status();
     }
     const Located& l = *lr;
     info.path = l.full;
     named.l = &l;
     info.in_view = true;
-    info.view = view_info(*l.view);
+    fill_view_info(info.view, *l.view);
     info.view_root = l.view_root;
     struct stat st;
     info.exists = !l.host.empty() && (l.looked || ::lstat(l.host.c_str(), &st) == 0);
     if (!l.vob) {
       info.view_relative = l.view_rel;
-      return info;
+      return {};
     }
     info.in_vob = true;
-    info.vob = vob_info(*l.vob);
+    fill_vob_info(info.vob, *l.vob);
     info.vob_root = l.vob_root;
     info.view_relative = l.view_rel;
     // The view-relative path is the repository's tag and these names.
@@ -325,7 +364,7 @@ Result<PathInfo> describe_located(Store::Impl& impl, const std::string& path, Re
     info.whited_out = l.whited_out;
     if (!l.element) {
       info.view_private = info.exists;
-      return info;
+      return {};
     }
     const Element& e = l.vob->elements.at(l.element);
     info.element = true;
@@ -359,7 +398,7 @@ Result<PathInfo> describe_located(Store::Impl& impl, const std::string& path, Re
         }
       }
     }
-    return info;
+    return {};
   }
 }
 

@@ -115,6 +115,44 @@ TEST_F(StoreTest, AnAnswerIsKeptExactlyWhileNothingItWasReadFromChanged) {
   }
 }
 
+// Every field of an answer, so that two answers can be told apart.
+std::string full_text(const vdstore::PathInfo& i) {
+  std::string t = i.path + "|" + i.view.tag + "|" + i.view.uuid + "|" + i.view.root + "|" + i.view.branch + "|" +
+                  i.vob.tag + "|" + i.vob.uuid + "|" + i.vob.local_replica + "|" + i.view_relative + "|" +
+                  i.vob_relative + "|" + i.element_uuid + "|" + i.version.text() + "|" +
+                  std::to_string(i.element_id) + "|";
+  for (const auto* list : {&i.view.vobs, &i.view.whiteouts, &i.vob.replicas})
+    for (const std::string& s : *list) t += s + ",";
+  for (bool b : {i.in_view, i.view_root, i.in_vob, i.vob_root, i.vob.replicated, i.exists, i.element, i.view_private,
+                 i.checked_out, i.reserved, i.nonmastered, i.hijacked, i.loaded, i.whited_out,
+                 i.view.kind == vdstore::ViewKind::Snapshot, i.kind == vdstore::ElementKind::Directory})
+    t += b ? '1' : '0';
+  return t;
+}
+
+// Each answer is made where the last one is kept: nothing of a fuller answer may stay in the next.
+TEST_F(StoreTest, AnAnswerHoldsNothingOfTheOneAskedBefore) {
+  ASSERT_OK(store->white_out("M:\\dev\\src\\dir\\b.c"));
+  ASSERT_OK(store->checkout(kDevFile));
+  ASSERT_TRUE(win::write_file("M:\\dev\\src\\dir\\private.c", "p"));
+  vdstore::CheckoutOptions unreserved;
+  unreserved.reserved = false;
+  ASSERT_OK(store->checkout(kSnapFile, unreserved));
+  // Each path follows one whose answer has more set.
+  const std::string paths[] = {kDevFile, "M:\\dev\\src\\dir\\private.c", "M:\\dev\\src\\dir\\b.c",
+                               "M:\\dev\\src", "M:\\dev", kSnapFile, "C:\\snap\\dev_sv\\src\\dir\\b.c",
+                               "M:\\dev\\src\\dir", "C:\\elsewhere\\x.c", kDevFile};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    vdstore::Result<vdstore::PathInfo> now = store->describe(path);
+    ASSERT_OK(now);
+    vdstore::testing::forget_answer(*store);
+    vdstore::Result<vdstore::PathInfo> first = store->describe(path);
+    ASSERT_OK(first);
+    EXPECT_EQ(full_text(*now), full_text(*first)) << "an answer kept something of the one before";
+  }
+}
+
 // A process that keeps asking reads only what was appended since it last looked, short or
 // longer than one read.
 TEST_F(StoreTest, AnAnswerKeptAcrossCommitsSeesEachCommitWhateverItsLength) {

@@ -228,6 +228,7 @@ struct UpdateReport {
 class Store;
 namespace testing {
 void files_changed(const Store& store);
+void forget_answer(const Store& store);
 }
 
 class Store {
@@ -326,6 +327,7 @@ class Store {
 
  private:
   friend void testing::files_changed(const Store& store);
+  friend void testing::forget_answer(const Store& store);
   explicit Store(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
   std::shared_ptr<Impl> impl_;
 };
@@ -348,6 +350,8 @@ uint64_t set_journal_limit(uint64_t bytes);
 // Tells every process that the store's files were changed behind its back (as tests damage
 // them), so that they are read again.
 void files_changed(const Store& store);
+// Drops the answer describe() keeps, and the room it keeps with it: the next is made from nothing.
+void forget_answer(const Store& store);
 }  // namespace testing
 
 }  // namespace vdstore
