@@ -78,11 +78,8 @@ int read_range(int fd, uint64_t from, uint64_t to, std::string& out) {
   out.resize(to > from ? to - from : 0);
   size_t done = 0;
   while (done < out.size()) {
-    ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(from + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    const ssize_t n = pread_some(fd, out.data() + done, out.size() - done, from + done);
+    if (n < 0) return errno;
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }

@@ -65,33 +65,6 @@ int not_in_view(const std::string& path) {
 
 std::string storage_folder(const vdstore::Store& s) { return s.home() + "\\" + vdstore::kStoreFolder; }
 
-// Writes the store's folder into a caller's buffer without making its name first.
-bool copy_storage_folder(const vdstore::Store& s, char* buffer, size_t size) {
-  const std::string& home = s.home();
-  const std::string_view folder = vdstore::kStoreFolder;
-  const size_t length = home.size() + 1 + folder.size();
-  if (!buffer || size == 0) return false;
-  if (length >= size) {
-    buffer[0] = '\0';
-    return false;
-  }
-  std::memcpy(buffer, home.data(), home.size());
-  buffer[home.size()] = '\\';
-  std::memcpy(buffer + home.size() + 1, folder.data(), folder.size());
-  buffer[length] = '\0';
-  return true;
-}
-
-// Whether a caller's text names the store's folder, without making the folder's name.
-bool is_storage_folder(const vdstore::Store& s, std::string_view text) {
-  const std::string& home = s.home();
-  const std::string_view folder = vdstore::kStoreFolder;
-  // Case folding may change a name's length: only a text of the same length is compared in pieces.
-  if (text.size() != home.size() + 1 + folder.size()) return win::iequals(text, storage_folder(s));
-  return win::iequals(text.substr(0, home.size()), home) && text[home.size()] == '\\' &&
-         win::iequals(text.substr(home.size() + 1), folder);
-}
-
 // ---- Names hidden in a view: the store's white-outs. ----
 
 bool is_hidden(const vdstore::PathInfo& info) { return info.whited_out; }
@@ -217,7 +190,7 @@ int view_get_view_info(const char* path, int /*flags*/, char* tag, size_t tag_si
     if (!d->info.in_view) return not_in_view(path);
     const vdstore::ViewInfo& v = d->info.view;
     if ((tag && !copy_text(v.tag, tag, tag_size)) || (root && !copy_text(v.root, root, root_size)) ||
-        (storage && !copy_storage_folder(*s, storage, storage_size)))
+        (storage && !copy_text(storage_folder(*s), storage, storage_size)))
       return fail(ERROR_INSUFFICIENT_BUFFER, "the information of view %s does not fit the buffers given", v.tag.c_str());
     if (snapshot) *snapshot = v.kind == vdstore::ViewKind::Snapshot;
     if (uuid && !ulmoratbs::uuid_from_text(v.uuid, uuid))
@@ -240,7 +213,7 @@ int view_get_handle_by_uuid(const tbs_uuid_t* uuid, const char* tag, const char*
     if (storage && *storage) {
       vdstore::Result<vdstore::Store> s = ulmoratbs::store();
       if (!s) return fail_store(s.status());
-      if (!is_storage_folder(*s, storage))
+      if (!win::iequals(storage, storage_folder(*s)))
         return fail(ERROR_PATH_NOT_FOUND, "the storage \"%s\" of view %s cannot be reached", storage, v->tag.c_str());
     }
     *view = new view_handle{std::move(*v), *uuid};
