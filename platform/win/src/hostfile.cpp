@@ -84,6 +84,22 @@ bool volatile_machine() {
 }
 }  // namespace
 
+namespace {
+// Puts the written temporary file in the place of `path`; 0 or an errno value, the old file kept
+// on failure.
+int put_in_place(const std::string& tmp, const std::string& path, bool exchange) {
+  if (exchange && ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    if (::unlink(tmp.c_str()) == 0) return 0;
+    // A folder was there (a rename would have refused it), or the old file cannot go: both back.
+    int err = errno;
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) return errno;
+    return err;
+  }
+  // Nothing there yet, or a file system without exchanges.
+  return ::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
+}  // namespace
+
 int write_atomic(const std::string& path, std::string_view content, const AtomicWrite& given) {
   AtomicWrite how = given;
   if (volatile_machine()) how.durable = false;
@@ -99,10 +115,7 @@ int write_atomic(const std::string& path, std::string_view content, const Atomic
     ok = false;
     err = errno;
   }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
+  if (ok && (err = put_in_place(tmp, path, how.rebuildable && !how.durable)) != 0) ok = false;
   if (!ok) {
     ::unlink(tmp.c_str());
     return err ? err : EIO;

@@ -89,6 +89,15 @@ bool read_range(const std::string& host_path, uint64_t offset, uint64_t size, st
   return true;
 }
 
+namespace {
+bool write_as(const std::string& host_path, std::string_view content, const win::host::AtomicWrite& how,
+              std::string& error) {
+  int err = win::host::write_atomic(host_path, content, how);
+  if (err) error = describe_errno("cannot write", host_path, err);
+  return err == 0;
+}
+}  // namespace
+
 bool write_file_atomic(const std::string& host_path, std::string_view content, mode_t mode, std::string& error,
                        bool durable, const char* fault) {
   win::host::AtomicWrite how;
@@ -98,9 +107,15 @@ bool write_file_atomic(const std::string& host_path, std::string_view content, m
     fault_point(fault);
     return true;
   };
-  int err = win::host::write_atomic(host_path, content, how);
-  if (err) error = describe_errno("cannot write", host_path, err);
-  return err == 0;
+  return write_as(host_path, content, how, error);
+}
+
+bool write_view_copy(const std::string& host_path, std::string_view content, mode_t mode, std::string& error) {
+  win::host::AtomicWrite how;
+  how.mode = mode;
+  how.durable = false;
+  how.rebuildable = true;
+  return write_as(host_path, content, how, error);
 }
 
 bool durable_machine() {

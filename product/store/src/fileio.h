@@ -34,6 +34,9 @@ bool read_range(const std::string& host_path, uint64_t offset, uint64_t size, st
 // fsyncs that make it survive the machine; `fault` names the fault point between the two steps.
 bool write_file_atomic(const std::string& host_path, std::string_view content, mode_t mode, std::string& error,
                        bool durable = true, const char* fault = nullptr);
+// write_file_atomic for a view's copy of a stored version, a cache that is made again when lost:
+// not flushed, and put in place without starting its write to the disk.
+bool write_view_copy(const std::string& host_path, std::string_view content, mode_t mode, std::string& error);
 // False on a machine root that need not survive the machine (a test's): no flushes there.
 bool durable_machine();
 // Flushes the file system that holds the folder.

@@ -347,7 +347,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
           failed(content.message());
           continue;
         }
-        if (!io::write_file_atomic(host, *content, 0644, error, false)) {
+        if (!io::write_view_copy(host, *content, 0644, error)) {
           failed(error);
           continue;
         }
@@ -379,7 +379,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
         failed(error);
         continue;
       }
-    } else if (!io::write_file_atomic(host, *content, 0444, error, false)) {
+    } else if (!io::write_view_copy(host, *content, 0444, error)) {
       failed(error);
       continue;
     }

@@ -71,6 +71,7 @@ vdstore::Status write_elsewhere(const std::string& folder) {
   win::host::AtomicWrite how;
   how.mode = 0444;
   how.durable = false;
+  how.rebuildable = true;
   if (win::host::write_atomic(folder + "/copy", std::to_string(end), how) != 0)
     return vdstore::Status::failure(vdstore::ErrorKind::Io, "cannot replace a file in " + folder);
   return {};

@@ -22,6 +22,11 @@ struct AtomicWrite {
   mode_t mode = 0644;
   // fsync the file and its folder, so the new content survives the machine too.
   bool durable = true;
+  // A copy that can be made again from elsewhere, written without `durable`: it takes the old
+  // file's place by an exchange, then the old one is removed. A rename over a file makes the file
+  // system start writing the new one out at once, which holds up the machine's other processes
+  // for a moment; a copy that need not survive the machine has no use for that write.
+  bool rebuildable = false;
   // Runs on the written temporary file just before it replaces the old one; false (with errno
   // set) abandons the write and leaves the old file.
   std::function<bool(int fd)> before_commit;
