@@ -155,8 +155,7 @@ uint64_t testing::set_journal_limit(uint64_t bytes) { return journal::set_limit(
 void testing::forget_answer(const Store& store) {
   Store::Impl& impl = *store.impl_;
   std::lock_guard<std::mutex> guard(impl.mu);
-  impl.last_described.valid = false;
-  impl.last_described.info = PathInfo{};
+  impl.described.forget();
 }
 
 void testing::files_changed(const Store& store) {

@@ -39,6 +39,39 @@ Result<std::vector<CheckoutInfo>> Store::checkouts(const PathInfo& described) {
   });
 }
 
+Store::Impl::KeptAnswer* Store::Impl::KeptAnswers::find(const std::string& path) {
+  auto it = by_path.find(path);
+  return it == by_path.end() ? nullptr : &slots[it->second];
+}
+
+Store::Impl::KeptAnswer& Store::Impl::KeptAnswers::take(const std::string& path, KeptAnswer* own) {
+  if (own) {
+    own->valid = false;
+    return *own;
+  }
+  size_t at;
+  if (slots.size() < kMost) {
+    slots.emplace_back();
+    at = slots.size() - 1;
+  } else {
+    at = next;
+    next = (next + 1) % kMost;
+    by_path.erase(slots[at].path);
+  }
+  KeptAnswer& slot = slots[at];
+  slot.valid = false;
+  slot.path.clear();
+  by_path.emplace(path, at);
+  slot.path = path;
+  return slot;
+}
+
+void Store::Impl::KeptAnswers::forget() {
+  std::vector<KeptAnswer>().swap(slots);
+  by_path.clear();
+  next = 0;
+}
+
 uint64_t Store::generation() {
   Impl& impl = *impl_;
   std::lock_guard<std::mutex> guard(impl.mu);

@@ -357,14 +357,27 @@ struct Store::Impl {
   Status walk_located(Located& l);
   // Whether nothing `b` names changed since; what other processes committed is read first.
   bool holds(const DescribeBasis& b);
-  // The last answer describe() gave for a path it found on the host, with what it was read from.
-  struct {
+  // The answers describe() gave for paths it found on the host, with what each was read from: a
+  // batch asks about each of its files again after working through the others.
+  struct KeptAnswer {
     bool valid = false;
     std::string path, host;
     struct stat entry {};
     PathInfo info;
     DescribeBasis basis;
-  } last_described;
+  };
+  struct KeptAnswers {
+    static constexpr size_t kMost = 2048;
+    std::vector<KeptAnswer> slots;  // replaced in turn once full; each keeps its strings' room
+    std::unordered_map<std::string, size_t> by_path;
+    size_t next = 0;
+    // The slot of `path`'s answer, if any.
+    KeptAnswer* find(const std::string& path);
+    // The slot where `path`'s new answer is made: its own (`own`, as find() gave it), a new one,
+    // or the oldest.
+    KeptAnswer& take(const std::string& path, KeptAnswer* own);
+    void forget();
+  } described;
   Status refresh_view(const ViewData& view, const std::vector<std::string>& scope, UpdateReport* report,
                       RefreshMode mode = RefreshMode::Change);
   // After a change to `vob`: every dynamic view that sees it, and `acting` (a snapshot view) for

@@ -288,35 +288,58 @@ Result<PathInfo> Store::describe(const std::string& path, const std::string& hos
   Impl& impl = *impl_;
   if (basis) *basis = DescribeBasis{};
   return with_store(impl, false, [&]() -> Result<PathInfo> {
-    Result<Located> lr = host.empty() ? impl.resolve(path, nullptr, nullptr) : impl.resolve(path, &host, entry);
-    // The last answer stands while the path is the same file and nothing it was read from changed.
-    auto& last = impl.last_described;
-    const bool keepable = lr && lr->looked && (S_ISREG(lr->entry.st_mode) || S_ISDIR(lr->entry.st_mode));
-    if (keepable && last.valid && last.path == path && last.info.path == lr->full && last.host == lr->host &&
-        same_entry(last.entry, lr->entry) && impl.holds(last.basis)) {
-      if (basis) *basis = last.basis;
-      return last.info;
+    // A kept answer stands while the path is the same file and nothing it was read from changed.
+    const std::string* given_host = host.empty() ? nullptr : &host;
+    const struct stat* given_entry = host.empty() ? nullptr : entry;
+    std::string looked_host;
+    struct stat looked_entry;
+    Store::Impl::KeptAnswer* kept = impl.described.find(path);
+    if (kept && kept->valid && kept->info.path == path) {
+      // The path is full as it stands: the file is looked at as locating it would, and the answer
+      // taken without locating it again.
+      if (!given_host) {
+        given_entry = win::to_host_path(path, looked_host, looked_entry) ? &looked_entry : nullptr;
+        given_host = &looked_host;
+      }
+      if (given_entry && (S_ISREG(given_entry->st_mode) || S_ISDIR(given_entry->st_mode)) &&
+          kept->host == *given_host && same_entry(kept->entry, *given_entry) && impl.holds(kept->basis)) {
+        if (basis) *basis = kept->basis;
+        return kept->info;
+      }
     }
-    last.valid = false;
+    Result<Located> lr = impl.resolve(path, given_host, given_entry);
+    const bool keepable = lr && lr->looked && (S_ISREG(lr->entry.st_mode) || S_ISDIR(lr->entry.st_mode));
+    // Asked by another name of the same full path.
+    if (keepable && kept && kept->valid && kept->info.path != path && kept->info.path == lr->full &&
+        kept->host == lr->host && same_entry(kept->entry, lr->entry) && impl.holds(kept->basis)) {
+      if (basis) *basis = kept->basis;
+      return kept->info;
+    }
     if (lr) {
       if (Status s = impl.walk_located(*lr); !s) lr = s;
     }
     DescribeBasis made;
-    // Made where it is kept: the strings of the last answer take this one.
+    if (!keepable) {
+      PathInfo info;
+      Status s = describe_located(impl, path, lr, &made, info);
+      if (!s) return s;
+      if (basis) *basis = std::move(made);
+      return info;
+    }
+    // Made where the path's answer, or the oldest one, is kept: its strings take this one.
+    Store::Impl::KeptAnswer& last = impl.described.take(path, kept);
     PathInfo& info = last.info;
     clear_answer(info);
     Status s = describe_located(impl, path, lr, &made, info);
     if (!s) return s;
-    const bool kept = keepable && made.serial != 0 && info.exists;
-    if (kept) {
-      last.path = path;
+    last.valid = made.serial != 0 && info.exists;
+    if (last.valid) {
       last.host = lr->host;
       last.entry = lr->entry;
       last.basis = made;
-      last.valid = true;
     }
     if (basis) *basis = std::move(made);
-    if (kept) return info;
+    if (last.valid) return info;
     return std::move(info);
   });
 }

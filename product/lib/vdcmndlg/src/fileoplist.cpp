@@ -286,14 +286,14 @@ int CFileOperationList::CheckoutWithOptions(CWnd* parent) {
       batch.fail(f, s.message());
       continue;
     }
+    // Touched before it is described, so the answer kept is of the file as the check-out leaves it.
+    const std::string untouched = m_CoPreserveTime ? std::string() : touch(path);
     vdstore::Result<vdstore::PathInfo> info = store->describe(path);
     std::string line = with_version("Checked out " + quoted(path), "from", info ? info->version.text() : "");
     if (info && !info->reserved) line += info->nonmastered ? " (unreserved, nonmastered)" : " (unreserved)";
     progress(line);
-    if (!m_CoPreserveTime) {
-      if (std::string why = touch(path); !why.empty())
-        imsg_print(IMSG_WARNING, "Checked out %s, but %s.\n", -1, quoted(path).c_str(), why.c_str());
-    }
+    if (!untouched.empty())
+      imsg_print(IMSG_WARNING, "Checked out %s, but %s.\n", -1, quoted(path).c_str(), untouched.c_str());
   }
   return batch.finish();
 }
