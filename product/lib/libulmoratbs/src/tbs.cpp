@@ -250,6 +250,25 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   return d;
 }
 
+bool kept_view_part(const std::string& path, std::shared_ptr<const vdstore::PathInfo>& out) {
+  vdstore::Result<vdstore::Store> s = store();
+  if (!s) return false;
+  const uint64_t generation = s->generation();
+  if (generation == vdstore::Store::kUnknownGeneration) return false;
+  const std::string& root = win::machine_root();
+  for (Memo& m : memos.entries) {
+    if (!m.valid || m.path != path || m.root != root || m.home != s->home()) continue;
+    if (m.generation != generation) {
+      if (!s->unchanged_since(m.basis)) return false;
+      m.generation = generation;
+    }
+    m.used = ++memos.uses;
+    out = m.d->shared();
+    return true;
+  }
+  return false;
+}
+
 namespace {
 // Each status reads several uuids: a digit's value is looked up, -1 for any other character.
 constexpr std::array<signed char, 256> kHexDigits = [] {

@@ -185,10 +185,14 @@ int view_get_view_info(const char* path, int /*flags*/, char* tag, size_t tag_si
     vdstore::Result<vdstore::Store> s = ulmoratbs::store();
     if (!s) return fail_store(s.status());
     // A node asks this of the folder it then reads: the folder's kept description serves both.
-    vdstore::Result<Described> d = ulmoratbs::describe(path, false);
-    if (!d) return fail_store(d.status());
-    if (!d->info.in_view) return not_in_view(path);
-    const vdstore::ViewInfo& v = d->info.view;
+    std::shared_ptr<const vdstore::PathInfo> info;
+    if (!ulmoratbs::kept_view_part(path, info)) {
+      vdstore::Result<Described> d = ulmoratbs::describe(path, false);
+      if (!d) return fail_store(d.status());
+      info = d->shared();
+    }
+    if (!info->in_view) return not_in_view(path);
+    const vdstore::ViewInfo& v = info->view;
     if ((tag && !copy_text(v.tag, tag, tag_size)) || (root && !copy_text(v.root, root, root_size)) ||
         (storage && !copy_text(storage_folder(*s), storage, storage_size)))
       return fail(ERROR_INSUFFICIENT_BUFFER, "the information of view %s does not fit the buffers given", v.tag.c_str());
