@@ -1,4 +1,5 @@
 // Loading the store's files into the per-process cache, and committing changes.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "common.h"
@@ -31,8 +32,10 @@ int read_if_changed(const std::string& host, const io::Stamp& old, bool valid, s
 
 uint64_t Store::Impl::counter_unchanged_under_lock() {
   const uint64_t now = counter.read();
-  io::Stamp file;
-  const bool there = io::stamp_of(dir + "/changes", file);
+  if (!folder) folder.reset(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat st;
+  const bool there = folder ? ::fstatat(folder.get(), "changes", &st, 0) == 0 : ::stat((dir + "/changes").c_str(), &st) == 0;
+  const io::Stamp file = there ? win::host::id_of(st) : io::Stamp{};
   if (!counter_file.exists) counter_file = file;
   // A counter file replaced by hand is not the one the other processes count in.
   if (now == win::host::ChangeCounter::kUnknown || !there || file.dev != counter_file.dev || file.ino != counter_file.ino)

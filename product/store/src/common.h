@@ -91,6 +91,7 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
     Store::Impl& impl;
     ~Changing() {
       impl.changing = false;
+      impl.just_read = {};
       // A list changed but not written (its rewrite failed) is read again next time.
       for (auto it = impl.loaded.begin(); it != impl.loaded.end();)
         it = it->second.data.dirty ? impl.loaded.erase(it) : std::next(it);

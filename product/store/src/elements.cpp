@@ -191,11 +191,12 @@ Status Store::checkin(const std::string& path, const CheckinOptions& options) {
       std::string content, error;
       bool missing = false;
       io::Stamp id;
-      if (!io::read_file_stamped(l.host, content, error, missing, id, l.looked ? &l.entry : nullptr))
+      int kept = -1;
+      if (!io::read_file_stamped(l.host, content, error, missing, id, l.looked ? &l.entry : nullptr, &kept))
         return fail(missing ? ErrorKind::NotFound : ErrorKind::Io,
                     missing ? "the checked-out file " + l.full + " is missing" : error);
       const uint64_t sum = io::fnv1a(content);
-      impl.just_read = {l.host, id, sum};
+      impl.just_read = {l.host, id, sum, journal::KeptFile(kept)};
       const Version& pred = b.versions.back();
       if (pred.size == content.size() && pred.sum == sum && !options.identical)
         return fail(ErrorKind::Identical, l.full + " is identical to its predecessor " +

@@ -26,7 +26,7 @@ bool read_file(const std::string& host_path, std::string& content, std::string& 
 }
 
 bool read_file_stamped(const std::string& host_path, std::string& content, std::string& error, bool& missing,
-                       win::host::FileId& id, const struct stat* known) {
+                       win::host::FileId& id, const struct stat* known, int* kept) {
   missing = false;
   int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
@@ -55,7 +55,10 @@ bool read_file_stamped(const std::string& host_path, std::string& content, std::
     if (static_cast<size_t>(n) < sizeof buf && S_ISREG(st.st_mode) && content.size() >= static_cast<size_t>(st.st_size))
       break;
   }
-  ::close(fd);
+  if (kept)
+    *kept = fd;
+  else
+    ::close(fd);
   id = win::host::id_of(st);
   return true;
 }
@@ -154,7 +157,7 @@ bool make_dirs(const std::string& host_path, std::string& error) {
   return true;
 }
 
-bool set_writable(const std::string& host_path, bool writable, std::string& error, const struct stat* known) {
+bool set_writable(const std::string& host_path, bool writable, std::string& error, const struct stat* known, int fd) {
   struct stat st;
   if (known && S_ISREG(known->st_mode)) {
     st = *known;
@@ -164,20 +167,20 @@ bool set_writable(const std::string& host_path, bool writable, std::string& erro
   }
   mode_t mode = st.st_mode & 07777;
   mode = writable ? (mode | S_IWUSR) : (mode & ~mode_t(0222));
-  if (mode != (st.st_mode & 07777) && ::chmod(host_path.c_str(), mode) != 0) {
+  if (mode != (st.st_mode & 07777) && (fd >= 0 ? ::fchmod(fd, mode) : ::chmod(host_path.c_str(), mode)) != 0) {
     error = describe_errno("cannot change attributes of", host_path, errno);
     return false;
   }
   return true;
 }
 
-bool set_mtime(const std::string& host_path, int64_t seconds, std::string& error) {
+bool set_mtime(const std::string& host_path, int64_t seconds, std::string& error, int fd) {
   struct timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(seconds);
   times[1].tv_nsec = 0;
-  if (::utimensat(AT_FDCWD, host_path.c_str(), times, 0) != 0) {
+  if ((fd >= 0 ? ::futimens(fd, times) : ::utimensat(AT_FDCWD, host_path.c_str(), times, 0)) != 0) {
     error = describe_errno("cannot set the time of", host_path, errno);
     return false;
   }

@@ -25,9 +25,10 @@ std::string describe_errno(const std::string& what, const std::string& host_path
 // Whole-file read; false with `error` set on failure. A missing file gives `missing` true.
 bool read_file(const std::string& host_path, std::string& content, std::string& error, bool* missing = nullptr);
 // read_file, also giving what the file was on disk while it was read; `known`: a look at it just
-// taken, used for that when it shows a regular file.
+// taken, used for that when it shows a regular file. `kept`: given the file still open (read only),
+// to change its attributes without looking it up again.
 bool read_file_stamped(const std::string& host_path, std::string& content, std::string& error, bool& missing,
-                       win::host::FileId& id, const struct stat* known = nullptr);
+                       win::host::FileId& id, const struct stat* known = nullptr, int* kept = nullptr);
 // `size` bytes from `offset`; a file that ends before them is an error.
 bool read_range(const std::string& host_path, uint64_t offset, uint64_t size, std::string& content, std::string& error);
 // Write beside, then rename over: the file is old or new, never between. `durable` adds the
@@ -43,9 +44,10 @@ bool durable_machine();
 bool sync_folder_fs(const std::string& host_path);
 bool make_dirs(const std::string& host_path, std::string& error);
 // Makes the file writable or read-only for everyone (a-w), keeping the other bits; `known`: what
-// a look at it just gave (a link's is not used).
-bool set_writable(const std::string& host_path, bool writable, std::string& error, const struct stat* known = nullptr);
-bool set_mtime(const std::string& host_path, int64_t seconds, std::string& error);
+// a look at it just gave (a link's is not used). `fd`: the file open, changed through it.
+bool set_writable(const std::string& host_path, bool writable, std::string& error, const struct stat* known = nullptr,
+                  int fd = -1);
+bool set_mtime(const std::string& host_path, int64_t seconds, std::string& error, int fd = -1);
 
 // Identity of a file's content on disk, to re-read only what changed; a default one matches no file.
 using Stamp = win::host::FileId;

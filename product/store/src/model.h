@@ -256,6 +256,9 @@ struct Store::Impl {
   bool counter_tried = false;
   bool open_counter() { return counter.open(dir + "/changes", journal::Moves::kWords); }
   io::Stamp counter_file;  // the counter's file as first seen by a change
+  // The store's folder, kept open like the lock file: its files are looked up by name in it,
+  // without walking the whole path each time.
+  journal::KeptFile folder;
   // Under the lock: the counter when it is even and still the file this process mapped; else
   // kUnknown, and every file is looked at.
   uint64_t counter_unchanged_under_lock();
@@ -404,11 +407,13 @@ struct Store::Impl {
     std::string host;
     struct stat st {};
   } just_looked;
-  // A file the running operation read whole: what it was on disk and the checksum of its bytes.
+  // A file the running operation read whole: what it was on disk and the checksum of its bytes;
+  // kept open (read only) until the operation ends, so that its rewrite need not look it up.
   struct {
     std::string host;
     io::Stamp id;
     uint64_t sum = 0;
+    journal::KeptFile file;
   } just_read;
 };
 

@@ -365,17 +365,19 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       continue;
     }
     bool in_place = false;
+    int fd = -1;  // the file, open, when the operation read it
     if (exists && static_cast<uint64_t>(st.st_size) == content->size()) {
       // The file that the operation has just read as this content (a check-in's) is not read again.
       if (just_read.host == host && just_read.id == win::host::id_of(st) && just_read.sum == d.content->sum) {
         in_place = true;
+        fd = just_read.file.get();
       } else {
         std::string now;
         in_place = io::read_file(host, now, error) && now == *content;
       }
     }
     if (in_place) {
-      if (!io::set_writable(host, false, error, &st)) {
+      if (!io::set_writable(host, false, error, &st, fd)) {
         failed(error);
         continue;
       }
@@ -384,7 +386,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       continue;
     }
     io::Stamp stamp;
-    if (io::set_mtime(host, d.content->mtime, error)) {
+    if (io::set_mtime(host, d.content->mtime, error, fd)) {
       // What the file now shows, without looking again.
       stamp.exists = true;
       stamp.size = static_cast<off_t>(content->size());
