@@ -105,7 +105,7 @@ Status Store::Impl::load_catalog() {
 Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
   Journaled<VobData>& c = vobs[uuid];
   if (fresh(c)) return &c.data;
-  const journal::Files files = vob_files(uuid);
+  const journal::Files& files = files_of(c, uuid);
   auto load = [&](const std::string& text, uint64_t& epoch) -> Status {
     bool needs_sums = false;
     Status s = parse_vob(files.snapshot, text, c.data, &needs_sums);
@@ -186,7 +186,7 @@ Result<Loaded*> Store::Impl::load_loaded(const std::string& view_uuid) {
   Journaled<Loaded>& c = loaded[view_uuid];
   // Changes not yet written stay until the rewrite writes them.
   if (c.data.dirty || fresh(c)) return &c.data;
-  const journal::Files files = loaded_files(view_uuid);
+  const journal::Files& files = files_of(c, view_uuid);
   auto load = [&](const std::string& text, uint64_t& epoch) -> Status {
     Status s = parse_loaded(files.snapshot, text, c.data);
     epoch = c.data.epoch;
@@ -269,7 +269,7 @@ Status Store::Impl::compact_vob(Journaled<VobData>& c) {
   }
   v.epoch = c.st.epoch + 1;
   counter.move_word(journal::Moves::Journals);
-  Status s = journal::compact(vob_files(v.uuid), c.st, serialize_vob(v), durable);
+  Status s = journal::compact(files_of(c, v.uuid), c.st, serialize_vob(v), durable);
   if (!s) return undo(s);
   for (Version* ver : moved) std::string().swap(ver->bytes);
   // What views that missed commits repair from: the latest ones are enough.
@@ -306,7 +306,7 @@ Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& tou
   } else {
     // An append that finds no journal of its snapshot's epoch writes one in place of the old.
     if (c.st.ino == 0 || c.st.stale) counter.move_word(journal::Moves::Journals);
-    s = journal::append(vob_files(vob.uuid), c.st, c.writer, serialize_vob_frame(vob, vob.delta), io::durable_machine());
+    s = journal::append(files_of(c, vob.uuid), c.st, c.writer, serialize_vob_frame(vob, vob.delta), io::durable_machine());
   }
   // A failed commit leaves the changes made in memory behind: read the repository again.
   if (!s) {
@@ -330,10 +330,10 @@ Status Store::Impl::commit_loaded(const std::string& view_uuid) {
   Status s;
   if (l.whole || !c.valid || c.st.epoch == 0 || c.st.end > journal::limit(c.st)) {
     l.epoch = c.st.epoch + 1;
-    s = journal::compact(loaded_files(view_uuid), c.st, serialize_loaded(l), false);
+    s = journal::compact(files_of(c, view_uuid), c.st, serialize_loaded(l), false);
     if (s) c.valid = true;
   } else if (!l.touched.empty()) {
-    s = journal::append(loaded_files(view_uuid), c.st, c.writer, serialize_loaded_frame(l), false);
+    s = journal::append(files_of(c, view_uuid), c.st, c.writer, serialize_loaded_frame(l), false);
   }
   l.touched.clear();
   l.dirty = l.whole = false;
@@ -359,12 +359,14 @@ bool Store::Impl::read_bytes(const std::string& uuid, const Version& v, std::str
   return io::read_range(blob_path(uuid, std::to_string(ref.file)), ref.offset, v.size, content, error);
 }
 
-Result<std::string> Store::Impl::read_content(const VobData& vob, const Version& v, const std::string& what) {
+Result<std::string> Store::Impl::read_content(const VobData& vob, const Version& v, const std::string& branch,
+                                              std::string_view of) {
+  auto what = [&] { return VersionId{branch, v.number}.text() + " of " + std::string(of); };
   std::string content, error;
   if (!read_bytes(vob.uuid, v, content, error))
-    return fail(ErrorKind::Corrupt, "the contents of " + what + " are missing: " + error);
+    return fail(ErrorKind::Corrupt, "the contents of " + what() + " are missing: " + error);
   if (io::fnv1a(content) != v.sum || content.size() != v.size)
-    return fail(ErrorKind::Corrupt, "the contents of " + what + " were changed in the store (their checksum does "
+    return fail(ErrorKind::Corrupt, "the contents of " + what() + " were changed in the store (their checksum does "
                                     "not match); they are not served");
   return content;
 }

@@ -177,7 +177,7 @@ struct LoadedEntry {
   uint64_t hash = 0;
 };
 struct Loaded {
-  std::map<std::string, LoadedEntry> entries;  // by fold_case(rel)
+  std::map<std::string, LoadedEntry, std::less<>> entries;  // by fold_case(rel)
   // The repository generation (by uuid) that the folder was last brought up to.
   std::map<std::string, uint64_t> applied;
   uint64_t epoch = 0;    // of the snapshot; 0: a former revision
@@ -220,6 +220,7 @@ struct Journaled : CheckedAt {
   T data;
   journal::State st;
   journal::Handle writer;
+  journal::Files files;  // their names, once known
 };
 
 // Where a Windows path lies.
@@ -254,7 +255,8 @@ struct Store::Impl {
   io::LockFile lock;
   journal::Counter counter;  // with the words of each kind of file (journal::Moves)
   bool counter_tried = false;
-  bool open_counter() { return counter.open(dir + "/changes", journal::Moves::kWords); }
+  bool counter_open = false;
+  bool open_counter() { return counter_open || (counter_open = counter.open(dir + "/changes", journal::Moves::kWords)); }
   io::Stamp counter_file;  // the counter's file as first seen by a change
   // The store's folder, kept open like the lock file: its files are looked up by name in it,
   // without walking the whole path each time.
@@ -325,6 +327,15 @@ struct Store::Impl {
   journal::Files loaded_files(const std::string& view_uuid) const {
     return {loaded_path(view_uuid), dir + "/views/" + view_uuid + ".journal"};
   }
+  // The same, named once per cached file.
+  const journal::Files& files_of(Journaled<VobData>& c, const std::string& uuid) const {
+    if (c.files.snapshot.empty()) c.files = vob_files(uuid);
+    return c.files;
+  }
+  const journal::Files& files_of(Journaled<Loaded>& c, const std::string& view_uuid) const {
+    if (c.files.snapshot.empty()) c.files = loaded_files(view_uuid);
+    return c.files;
+  }
 
   Status load_catalog();
   Result<VobData*> load_vob(const std::string& uuid);
@@ -344,8 +355,9 @@ struct Store::Impl {
   void forget_vob(const std::string& uuid) { vobs.erase(uuid); }
   // A version's bytes as stored, unchecked.
   bool read_bytes(const std::string& uuid, const Version& v, std::string& content, std::string& error) const;
-  // A version's content, checked against its checksum; `what` names the version in messages.
-  Result<std::string> read_content(const VobData& vob, const Version& v, const std::string& what);
+  // A version's content, checked against its checksum; messages name it as version `v` of branch
+  // `branch` of `of`.
+  Result<std::string> read_content(const VobData& vob, const Version& v, const std::string& branch, std::string_view of);
   // Stores `content` as the content of `v` (its reference, size and checksum).
   Status write_content(VobData& vob, const std::string& content, Version& v, bool durable = true);
 

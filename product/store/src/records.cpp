@@ -681,6 +681,7 @@ Status parse_vob(const std::string& host, const std::string& text, VobData& v, b
 
 std::string serialize_vob_frame(const VobData& v, const VobDelta& d) {
   std::string out;
+  out.reserve(512);  // a commit's records are short: one allocation
   for (const auto& name : d.attypes) {
     auto t = v.attypes.find(name);
     if (t != v.attypes.end()) Line(out, "attype") << t->second.name << t->second.user << t->second.time << t->second.comment;
@@ -813,6 +814,7 @@ Status parse_loaded(const std::string& host, const std::string& text, Loaded& l)
 
 std::string serialize_loaded_frame(const Loaded& l) {
   std::string out;
+  out.reserve(512);
   for (const auto& key : l.touched) {
     if (!key.empty() && key[0] == '/') {
       auto a = l.applied.find(key.substr(1));

@@ -489,7 +489,7 @@ Result<std::string> Store::read_version(const std::string& path, const VersionId
       for (const auto& [name, _] : v.entries) out += name + "\n";
       return out;
     }
-    return impl.read_content(*lr->vob, v, id.text() + " of " + lr->full);
+    return impl.read_content(*lr->vob, v, id.branch, lr->full);
   });
 }
 }  // namespace vdstore

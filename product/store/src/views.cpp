@@ -38,19 +38,20 @@ bool desire(const VobData& vob, const ViewData& view, uint64_t id, const std::st
   d.vob = &vob;
   d.element = id;
   d.dir = e.kind == ElementKind::Directory;
+  const Branch* b = nullptr;
   if (const Checkout* co = checkout_of(vob, id, view.uuid)) {
     d.checked_out = true;
     d.branch = co->branch;
     d.version = co->predecessor;
-  } else if (const Branch* b = selected_branch(e, view)) {
+    b = &e.branches.at(d.branch);
+  } else if ((b = selected_branch(e, view))) {
     d.branch = b->name;
     d.version = static_cast<int>(b->versions.size()) - 1;
   } else {
     return false;
   }
-  const Branch& b = e.branches.at(d.branch);
-  if (d.version < 0 || d.version >= static_cast<int>(b.versions.size())) return false;
-  d.content = &b.versions[static_cast<size_t>(d.version)];
+  if (d.version < 0 || d.version >= static_cast<int>(b->versions.size())) return false;
+  d.content = &b->versions[static_cast<size_t>(d.version)];
   return true;
 }
 
@@ -62,9 +63,13 @@ void walk(const VobData& vob, const ViewData& view, uint64_t id, const std::stri
   if (view.whiteouts.count(key) || depth > 256) return;
   Desired d;
   if (!desire(vob, view, id, rel, d)) return;
-  out[key] = d;
+  out.insert_or_assign(std::move(key), std::move(d));
   if (const Entries* es = selected_entries(vob, vob.elements.at(id), view)) {
-    for (const auto& [name, child] : *es) walk(vob, view, child, rel + "\\" + name, depth + 1, out);
+    std::string below;
+    for (const auto& [name, child] : *es) {
+      below.assign(rel).append(1, '\\').append(name);
+      walk(vob, view, child, below, depth + 1, out);
+    }
   }
 }
 
@@ -78,12 +83,12 @@ void walk_path(const VobData& vob, const ViewData& view, const std::vector<std::
     std::string key = win::fold_case(rel);
     Desired d;
     if (view.whiteouts.count(key) || !desire(vob, view, cur, rel, d)) return;
-    out[key] = d;
+    out.insert_or_assign(std::move(key), std::move(d));
     const Entries* es = selected_entries(vob, vob.elements.at(cur), view);
     auto hit = es ? es->find(names[i]) : Entries::const_iterator{};
     if (!es || hit == es->end()) return;
     cur = hit->second;
-    rel += "\\" + hit->first;
+    rel.append(1, '\\').append(hit->first);
   }
 }
 
@@ -94,18 +99,22 @@ void for_each_in_scope(const Map& entries, const std::vector<std::string>& scope
     for (const auto& [key, value] : entries) each(key, value);
     return;
   }
+  // One path reaches each entry once; several may share some.
+  const bool once = scope.size() == 1;
   std::set<std::string_view> seen;
+  auto first = [&](std::string_view key) { return once || seen.insert(key).second; };
   auto visit = [&](std::string_view key) {
-    auto it = entries.find(std::string(key));
-    if (it != entries.end() && seen.insert(it->first).second) each(it->first, it->second);
+    auto it = entries.find(key);
+    if (it != entries.end() && first(it->first)) each(it->first, it->second);
   };
+  std::string below;
   for (const auto& p : scope) {
     for (size_t i = p.find('\\'); i != std::string::npos; i = p.find('\\', i + 1)) visit(std::string_view(p).substr(0, i));
     visit(p);
-    const std::string below = p + "\\";
+    below.assign(p).append(1, '\\');
     for (auto it = entries.lower_bound(below); it != entries.end() && it->first.compare(0, below.size(), below) == 0;
          ++it)
-      if (seen.insert(it->first).second) each(it->first, it->second);
+      if (first(it->first)) each(it->first, it->second);
   }
 }
 
@@ -157,7 +166,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
   // Update and repair look at the disk; a rewrite after a change trusts the record.
   const bool check_disk = report || mode == RefreshMode::Repair || rebuild;
 
-  const std::string root = view_host_root(view);
+  const std::string& root = view_host_root(view);
   std::string error;
   if (root.empty()) return Status::failure(ErrorKind::Invalid, "no folder of this machine plays " + view.root);
   // A change trusts a root it made before; a look at the disk makes it again when it went.
@@ -256,12 +265,12 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
 
   for (const auto& [key, d] : desired) {
     if (!in_scope(key)) continue;
-    std::string host = root + "/" + host_rel(d.rel);
     auto li = loaded.entries.find(key);
     LoadedEntry* le = li == loaded.entries.end() ? nullptr : &li->second;
     if (mode == RefreshMode::CheckoutsOnly && le && le->checked_out == d.checked_out) continue;
     bool same = le && le->branch == d.branch && le->version == d.version && le->checked_out == d.checked_out;
     if (same && !check_disk) continue;
+    const std::string host = root + "/" + host_rel(d.rel);
     struct stat st;
     bool exists;
     if (!just_looked.host.empty() && just_looked.host == host) {
@@ -273,7 +282,6 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     }
     if (same && exists) continue;
     const Element& e = d.vob->elements.at(d.element);
-    const std::string what = VersionId{d.branch, d.version}.text() + " of " + d.rel;
     LoadedEntry next{d.rel, d.vob->uuid, d.element, d.dir, d.branch, d.version, d.checked_out, 0, 0, 0};
     // Something of the user's is in the way: moved aside, never overwritten.
     auto move_aside = [&, &d = d](const char* why) {  // clang 14 captures no structured binding
@@ -342,7 +350,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       bool keep = exists && (!le || (snapshot && (le->checked_out || le->version == d.version)) ||
                              (!snapshot && le->checked_out));
       if (!keep) {
-        Result<std::string> content = read_content(*d.vob, *d.content, what);
+        Result<std::string> content = read_content(*d.vob, *d.content, d.branch, d.rel);
         if (!content) {
           failed(content.message());
           continue;
@@ -359,7 +367,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       changed = true;
       continue;
     }
-    Result<std::string> content = read_content(*d.vob, *d.content, what);
+    Result<std::string> content = read_content(*d.vob, *d.content, d.branch, d.rel);
     if (!content) {
       failed(content.message());
       continue;
@@ -400,7 +408,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     next.hash = d.content->sum;
     loaded.put(key, next);
     changed = true;
-    note("loaded " + d.rel + " " + VersionId{d.branch, d.version}.text());
+    if (report) note("loaded " + d.rel + " " + VersionId{d.branch, d.version}.text());
   }
   if (changed || loaded.dirty) {
     Status s = commit_loaded(view.uuid);
