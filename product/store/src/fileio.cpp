@@ -2,6 +2,7 @@
 
 #include "win/hostfile.h"
 
+#include <array>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -270,7 +271,13 @@ void escape_to(std::string& out, std::string_view field) {
     return;
   }
   static const char* hex = "0123456789ABCDEF";
-  auto special = [](unsigned char c) { return c == '%' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  // A record is mostly plain names and numbers: one look per character.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'%', ' ', '\t', '\r', '\n'}) t[c] = true;
+    return t;
+  }();
+  auto special = [](unsigned char c) { return kSpecial[c]; };
   size_t from = 0;
   for (size_t i = 0; i < field.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(field[i]);

@@ -179,7 +179,7 @@ struct LoadedEntry {
 struct Loaded {
   std::map<std::string, LoadedEntry, std::less<>> entries;  // by fold_case(rel)
   // The repository generation (by uuid) that the folder was last brought up to.
-  std::map<std::string, uint64_t> applied;
+  std::map<std::string, uint64_t, std::less<>> applied;
   uint64_t epoch = 0;    // of the snapshot; 0: a former revision
   bool rebuild = false;  // the file could not be read: rebuild it from the folder and the store
   bool dirty = false;    // changed in memory, to be written by the next rewrite

@@ -142,6 +142,22 @@ class Line {
   Line& operator<<(uint64_t v) { return number(v); }
   Line& operator<<(int v) { return number(v); }
   Line& operator<<(bool v) { return *this << std::string_view(v ? "1" : "0"); }
+  // As io::hex64 writes it.
+  Line& hex(uint64_t v) {
+    static const char* digits = "0123456789abcdef";
+    char buf[16];
+    for (int i = 15; i >= 0; --i, v >>= 4) buf[i] = digits[v & 15];
+    out_ += ' ';
+    out_.append(buf, sizeof buf);
+    return *this;
+  }
+  // `lead` then `f`, as one field: the same as `std::string(1, lead) + f`, without building it.
+  Line& led(char lead, std::string_view f) {
+    out_ += ' ';
+    out_ += lead;
+    if (!f.empty()) io::escape_to(out_, f);
+    return *this;
+  }
 
  private:
   // Digits and a sign need no escaping.
@@ -382,9 +398,15 @@ namespace {
 
 void write_version(std::string& out, uint64_t id, const std::string& branch, const Version& ver) {
   // A small content rides in the record: "=" and its bytes.
-  std::string content = ver.blob.empty() && ver.size > 0 ? "=" + ver.bytes : ver.blob;
-  Line(out, "version") << id << branch << ver.number << content << ver.size << io::hex64(ver.sum) << ver.mtime
-                       << ver.user << ver.time << ver.comment;
+  {
+    Line line(out, "version");
+    line << id << branch << ver.number;
+    if (ver.blob.empty() && ver.size > 0)
+      line.led('=', ver.bytes);
+    else
+      line << ver.blob;
+    (line << ver.size).hex(ver.sum) << ver.mtime << ver.user << ver.time << ver.comment;
+  }
   for (const auto& [n, val] : ver.attrs) Line(out, "vattr") << id << branch << ver.number << n << val;
   for (const auto& [n, child] : ver.entries) Line(out, "entry") << id << branch << ver.number << n << child;
 }
@@ -755,8 +777,9 @@ void frame_changes(std::string_view payload, ElementChanges& out) {
 namespace {
 
 void write_loaded_entry(std::string& out, const LoadedEntry& e) {
-  Line(out, "entry") << e.rel << e.vob_uuid << e.element << (e.dir ? "d" : "f") << e.branch << e.version
-                     << e.checked_out << e.size << e.mtime_ns << io::hex64(e.hash);
+  (Line(out, "entry") << e.rel << e.vob_uuid << e.element << (e.dir ? "d" : "f") << e.branch << e.version
+                      << e.checked_out << e.size << e.mtime_ns)
+      .hex(e.hash);
 }
 
 // One record of a list of loaded copies; `frame`: of its journal, where records replace.
@@ -817,7 +840,7 @@ std::string serialize_loaded_frame(const Loaded& l) {
   out.reserve(512);
   for (const auto& key : l.touched) {
     if (!key.empty() && key[0] == '/') {
-      auto a = l.applied.find(key.substr(1));
+      auto a = l.applied.find(std::string_view(key).substr(1));
       if (a != l.applied.end()) Line(out, "applied") << a->first << a->second;
       continue;
     }
