@@ -16,6 +16,7 @@ namespace {
 struct Desired {
   std::string rel;
   const VobData* vob = nullptr;
+  const Element* e = nullptr;
   uint64_t element = 0;
   bool dir = false;
   std::string branch;
@@ -36,6 +37,7 @@ bool desire(const VobData& vob, const ViewData& view, uint64_t id, const std::st
   const Element& e = it->second;
   d.rel = rel;
   d.vob = &vob;
+  d.e = &e;
   d.element = id;
   d.dir = e.kind == ElementKind::Directory;
   const Branch* b = nullptr;
@@ -63,8 +65,9 @@ void walk(const VobData& vob, const ViewData& view, uint64_t id, const std::stri
   if (view.whiteouts.count(key) || depth > 256) return;
   Desired d;
   if (!desire(vob, view, id, rel, d)) return;
+  const Element& e = *d.e;
   out.insert_or_assign(std::move(key), std::move(d));
-  if (const Entries* es = selected_entries(vob, vob.elements.at(id), view)) {
+  if (const Entries* es = selected_entries(vob, e, view)) {
     std::string below;
     for (const auto& [name, child] : *es) {
       below.assign(rel).append(1, '\\').append(name);
@@ -83,8 +86,9 @@ void walk_path(const VobData& vob, const ViewData& view, const std::vector<std::
     std::string key = win::fold_case(rel);
     Desired d;
     if (view.whiteouts.count(key) || !desire(vob, view, cur, rel, d)) return;
+    const Element& e = *d.e;
     out.insert_or_assign(std::move(key), std::move(d));
-    const Entries* es = selected_entries(vob, vob.elements.at(cur), view);
+    const Entries* es = selected_entries(vob, e, view);
     auto hit = es ? es->find(names[i]) : Entries::const_iterator{};
     if (!es || hit == es->end()) return;
     cur = hit->second;
@@ -207,7 +211,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       struct stat st;
       if (::lstat(host.c_str(), &st) != 0 || d.dir != S_ISDIR(st.st_mode)) continue;
       LoadedEntry le{d.rel, d.vob->uuid, d.element, d.dir, d.branch, d.version, d.checked_out, 0, 0, 0};
-      const Element& e = d.vob->elements.at(d.element);
+      const Element& e = *d.e;
       if (!d.dir && !d.checked_out) {
         uint64_t size = 0, sum = 0;
         if (!sum_of(host, size, sum)) continue;
@@ -281,7 +285,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       exists = ::lstat(host.c_str(), &st) == 0;
     }
     if (same && exists) continue;
-    const Element& e = d.vob->elements.at(d.element);
+    const Element& e = *d.e;
     LoadedEntry next{d.rel, d.vob->uuid, d.element, d.dir, d.branch, d.version, d.checked_out, 0, 0, 0};
     // Something of the user's is in the way: moved aside, never overwritten.
     auto move_aside = [&, &d = d](const char* why) {  // clang 14 captures no structured binding
