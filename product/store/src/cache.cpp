@@ -288,6 +288,7 @@ Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& tou
   ++vob.generation;
   vob.delta.touched = touched;
   ElementChanges changed;
+  changed.elements.reserve(8);
   const VobDelta& d = vob.delta;
   changed.all = !d.attypes.empty();
   changed.elements.assign(d.elements.begin(), d.elements.end());
@@ -314,7 +315,7 @@ Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& tou
     vobs.erase(uuid);
     return s;
   }
-  vob.recent.emplace_back(vob.generation, touched);
+  vob.recent.emplace_back(vob.generation, std::move(vob.delta.touched));
   vob.delta = VobDelta{};
   checked(c);
   // The commit stands; a compaction that fails is tried again by the next one.

@@ -489,7 +489,7 @@ Result<Located> Store::Impl::resolve(const std::string& path, const std::string*
   if (l.full.empty()) return fail(ErrorKind::Invalid, "\"" + path + "\" is not a valid path");
   while (l.full.size() > 3 && l.full.back() == '\\') l.full.pop_back();
   // The host's own names of a drive's folders are that drive's paths.
-  if (win::iequals(l.full.substr(0, 2), "Z:")) {
+  if (win::iequals(std::string_view(l.full).substr(0, 2), "Z:")) {
     std::string named = win::to_windows_path(win::to_host_path(l.full));
     if (!named.empty()) l.full = named;
   }
@@ -553,6 +553,8 @@ Status Store::Impl::walk_located(Located& l) {
   l.vob_root = comps.size() == 1;
   uint64_t cur = kRootElement;
   bool found = true;
+  l.names.reserve(comps.size());
+  l.walked.reserve(comps.size() + 1);
   for (size_t i = 1; i < comps.size(); ++i) {
     const Entries* es = nullptr;
     auto e = l.vob->elements.find(cur);
