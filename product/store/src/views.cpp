@@ -23,6 +23,10 @@ struct Desired {
   int version = 0;
   bool checked_out = false;
   const Version* content = nullptr;  // the selected version, the predecessor when checked out
+  // Its entry in the list of loaded copies, when the look for names no longer selected found it
+  // there and kept it; else it is looked up.
+  bool listed = false;
+  LoadedEntry* entry = nullptr;
 };
 
 bool under(const std::string& key, const std::string& prefix) {
@@ -98,9 +102,9 @@ void walk_path(const VobData& vob, const ViewData& view, const std::vector<std::
 
 // Calls `each` for every entry of `entries` in `scope` (folded paths; empty: all of them).
 template <class Map, class F>
-void for_each_in_scope(const Map& entries, const std::vector<std::string>& scope, F&& each) {
+void for_each_in_scope(Map& entries, const std::vector<std::string>& scope, F&& each) {
   if (scope.empty()) {
-    for (const auto& [key, value] : entries) each(key, value);
+    for (auto& [key, value] : entries) each(key, value);
     return;
   }
   // One path reaches each entry once; several may share some.
@@ -241,11 +245,15 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
   // Names that the view no longer selects, deepest first.
   std::vector<std::string> gone;
   if (mode != RefreshMode::CheckoutsOnly) {
-    for_each_in_scope(loaded.entries, scope, [&](const std::string& key, const LoadedEntry& le) {
+    for_each_in_scope(loaded.entries, scope, [&](const std::string& key, LoadedEntry& le) {
       auto d = desired.find(key);
       if (d == desired.end() || d->second.element != le.element || d->second.vob->uuid != le.vob_uuid ||
-          d->second.dir != le.dir)
+          d->second.dir != le.dir) {
         gone.push_back(key);
+      } else {
+        d->second.listed = true;
+        d->second.entry = &le;
+      }
     });
   }
   std::sort(gone.rbegin(), gone.rend());
@@ -269,8 +277,11 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
 
   for (const auto& [key, d] : desired) {
     if (!in_scope(key)) continue;
-    auto li = loaded.entries.find(key);
-    LoadedEntry* le = li == loaded.entries.end() ? nullptr : &li->second;
+    LoadedEntry* le = d.entry;
+    if (!d.listed) {
+      auto li = loaded.entries.find(key);
+      le = li == loaded.entries.end() ? nullptr : &li->second;
+    }
     if (mode == RefreshMode::CheckoutsOnly && le && le->checked_out == d.checked_out) continue;
     bool same = le && le->branch == d.branch && le->version == d.version && le->checked_out == d.checked_out;
     if (same && !check_disk) continue;
