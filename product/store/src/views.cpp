@@ -454,6 +454,11 @@ const std::string& Store::Impl::view_host_root(const ViewData& view) {
 // ---- Selection ----
 
 const Branch* selected_branch(const Element& e, const ViewData& view) {
+  // Nearly every element has one branch: the same choice, in one comparison or two.
+  if (e.branches.size() == 1) {
+    const auto& [name, b] = *e.branches.begin();
+    return win::iequals(name, view.branch) || win::iequals(name, kMainBranch) ? &b : nullptr;
+  }
   auto it = e.branches.find(view.branch);
   if (it == e.branches.end()) it = e.branches.find(kMainBranch);
   return it == e.branches.end() ? nullptr : &it->second;
