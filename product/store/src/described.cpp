@@ -47,7 +47,7 @@ Store::Impl::KeptAnswer* Store::Impl::KeptAnswers::find(const std::string& path)
 Store::Impl::KeptAnswer& Store::Impl::KeptAnswers::take(const std::string& path, KeptAnswer* own) {
   if (own) {
     own->valid = false;
-    return *own;
+    return fresh(*own);
   }
   size_t at;
   if (slots.size() < kMost) {
@@ -63,6 +63,14 @@ Store::Impl::KeptAnswer& Store::Impl::KeptAnswers::take(const std::string& path,
   slot.path.clear();
   by_path.emplace(path, at);
   slot.path = path;
+  return fresh(slot);
+}
+
+Store::Impl::KeptAnswer& Store::Impl::KeptAnswers::fresh(KeptAnswer& slot) {
+  if (!slot.info || slot.lent) {
+    slot.info = std::make_shared<PathInfo>();
+    slot.lent = false;
+  }
   return slot;
 }
 

@@ -378,7 +378,8 @@ struct Store::Impl {
     bool valid = false;
     std::string path, host;
     struct stat entry {};
-    PathInfo info;
+    std::shared_ptr<PathInfo> info;
+    bool lent = false;  // given out shared: the next answer is made in a room of its own
     DescribeBasis basis;
   };
   struct KeptAnswers {
@@ -389,9 +390,10 @@ struct Store::Impl {
     // The slot of `path`'s answer, if any.
     KeptAnswer* find(const std::string& path);
     // The slot where `path`'s new answer is made: its own (`own`, as find() gave it), a new one,
-    // or the oldest.
+    // or the oldest; its answer is one nobody else holds.
     KeptAnswer& take(const std::string& path, KeptAnswer* own);
     void forget();
+    KeptAnswer& fresh(KeptAnswer& slot);
   } described;
   Status refresh_view(const ViewData& view, const std::vector<std::string>& scope, UpdateReport* report,
                       RefreshMode mode = RefreshMode::Change);

@@ -283,65 +283,86 @@ void clear_answer(PathInfo& p) {
 
 }  // namespace
 
+namespace {
+// The answer for `path`, kept or made where it is kept; `lend`: it is given out shared, and its
+// room is never written again.
+Result<std::shared_ptr<const PathInfo>> answer(Store::Impl& impl, const std::string& path, const std::string& host,
+                                               const struct stat* entry, DescribeBasis* basis, bool lend) {
+  // A kept answer stands while the path is the same file and nothing it was read from changed.
+  const std::string* given_host = host.empty() ? nullptr : &host;
+  const struct stat* given_entry = host.empty() ? nullptr : entry;
+  std::string looked_host;
+  struct stat looked_entry;
+  Store::Impl::KeptAnswer* kept = impl.described.find(path);
+  if (kept && kept->valid && kept->info->path == path) {
+    // The path is full as it stands: the file is looked at as locating it would, and the answer
+    // taken without locating it again.
+    if (!given_host) {
+      given_entry = win::to_host_path(path, looked_host, looked_entry) ? &looked_entry : nullptr;
+      given_host = &looked_host;
+    }
+    if (given_entry && (S_ISREG(given_entry->st_mode) || S_ISDIR(given_entry->st_mode)) &&
+        kept->host == *given_host && same_entry(kept->entry, *given_entry) && impl.holds(kept->basis)) {
+      if (basis) *basis = kept->basis;
+      kept->lent = kept->lent || lend;
+      return std::shared_ptr<const PathInfo>(kept->info);
+    }
+  }
+  Result<Located> lr = impl.resolve(path, given_host, given_entry);
+  const bool keepable = lr && lr->looked && (S_ISREG(lr->entry.st_mode) || S_ISDIR(lr->entry.st_mode));
+  // Asked by another name of the same full path.
+  if (keepable && kept && kept->valid && kept->info->path != path && kept->info->path == lr->full &&
+      kept->host == lr->host && same_entry(kept->entry, lr->entry) && impl.holds(kept->basis)) {
+    if (basis) *basis = kept->basis;
+    kept->lent = kept->lent || lend;
+    return std::shared_ptr<const PathInfo>(kept->info);
+  }
+  if (lr) {
+    if (Status s = impl.walk_located(*lr); !s) lr = s;
+  }
+  DescribeBasis made;
+  if (!keepable) {
+    auto info = std::make_shared<PathInfo>();
+    Status s = describe_located(impl, path, lr, &made, *info);
+    if (!s) return s;
+    if (basis) *basis = std::move(made);
+    return std::shared_ptr<const PathInfo>(std::move(info));
+  }
+  // Made where the path's answer, or the oldest one, is kept: its strings take this one.
+  Store::Impl::KeptAnswer& last = impl.described.take(path, kept);
+  PathInfo& info = *last.info;
+  clear_answer(info);
+  Status s = describe_located(impl, path, lr, &made, info);
+  if (!s) return s;
+  last.valid = made.serial != 0 && info.exists;
+  if (last.valid) {
+    last.host = lr->host;
+    last.entry = lr->entry;
+    last.basis = made;
+  }
+  if (basis) *basis = std::move(made);
+  last.lent = lend;
+  return std::shared_ptr<const PathInfo>(last.info);
+}
+}  // namespace
+
 Result<PathInfo> Store::describe(const std::string& path, const std::string& host, const struct stat* entry,
                                  DescribeBasis* basis) {
   Impl& impl = *impl_;
   if (basis) *basis = DescribeBasis{};
+  // Copied under the lock: the kept answer's room may take the next answer.
   return with_store(impl, false, [&]() -> Result<PathInfo> {
-    // A kept answer stands while the path is the same file and nothing it was read from changed.
-    const std::string* given_host = host.empty() ? nullptr : &host;
-    const struct stat* given_entry = host.empty() ? nullptr : entry;
-    std::string looked_host;
-    struct stat looked_entry;
-    Store::Impl::KeptAnswer* kept = impl.described.find(path);
-    if (kept && kept->valid && kept->info.path == path) {
-      // The path is full as it stands: the file is looked at as locating it would, and the answer
-      // taken without locating it again.
-      if (!given_host) {
-        given_entry = win::to_host_path(path, looked_host, looked_entry) ? &looked_entry : nullptr;
-        given_host = &looked_host;
-      }
-      if (given_entry && (S_ISREG(given_entry->st_mode) || S_ISDIR(given_entry->st_mode)) &&
-          kept->host == *given_host && same_entry(kept->entry, *given_entry) && impl.holds(kept->basis)) {
-        if (basis) *basis = kept->basis;
-        return kept->info;
-      }
-    }
-    Result<Located> lr = impl.resolve(path, given_host, given_entry);
-    const bool keepable = lr && lr->looked && (S_ISREG(lr->entry.st_mode) || S_ISDIR(lr->entry.st_mode));
-    // Asked by another name of the same full path.
-    if (keepable && kept && kept->valid && kept->info.path != path && kept->info.path == lr->full &&
-        kept->host == lr->host && same_entry(kept->entry, lr->entry) && impl.holds(kept->basis)) {
-      if (basis) *basis = kept->basis;
-      return kept->info;
-    }
-    if (lr) {
-      if (Status s = impl.walk_located(*lr); !s) lr = s;
-    }
-    DescribeBasis made;
-    if (!keepable) {
-      PathInfo info;
-      Status s = describe_located(impl, path, lr, &made, info);
-      if (!s) return s;
-      if (basis) *basis = std::move(made);
-      return info;
-    }
-    // Made where the path's answer, or the oldest one, is kept: its strings take this one.
-    Store::Impl::KeptAnswer& last = impl.described.take(path, kept);
-    PathInfo& info = last.info;
-    clear_answer(info);
-    Status s = describe_located(impl, path, lr, &made, info);
-    if (!s) return s;
-    last.valid = made.serial != 0 && info.exists;
-    if (last.valid) {
-      last.host = lr->host;
-      last.entry = lr->entry;
-      last.basis = made;
-    }
-    if (basis) *basis = std::move(made);
-    if (last.valid) return info;
-    return std::move(info);
+    Result<std::shared_ptr<const PathInfo>> r = answer(impl, path, host, entry, basis, false);
+    if (!r) return r.status();
+    return PathInfo(**r);
   });
+}
+
+Result<std::shared_ptr<const PathInfo>> Store::describe_shared(const std::string& path, const std::string& host,
+                                                               const struct stat* entry, DescribeBasis* basis) {
+  Impl& impl = *impl_;
+  if (basis) *basis = DescribeBasis{};
+  return with_store(impl, false, [&] { return answer(impl, path, host, entry, basis, true); });
 }
 
 Status describe_located(Store::Impl& impl, const std::string& path, Result<Located>& lr, DescribeBasis* basis,

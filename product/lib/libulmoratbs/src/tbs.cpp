@@ -212,10 +212,11 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   const bool fstat_holds = kept && same_file && memo.host == host && memo.id == id;
   // The store takes the resolution just made instead of making its own.
   vdstore::DescribeBasis basis;
-  vdstore::Result<vdstore::PathInfo> info =
-      host.empty() ? s->describe(path) : s->describe(path, host, looked ? &entry : nullptr, &basis);
+  vdstore::Result<std::shared_ptr<const vdstore::PathInfo>> info =
+      host.empty() ? s->describe_shared(path, {}, nullptr)
+                   : s->describe_shared(path, host, looked ? &entry : nullptr, &basis);
   if (!info) return info.status();
-  Described d(std::make_shared<const vdstore::PathInfo>(std::move(*info)));
+  Described d(std::move(*info));
   bool other = false;
   if (elsewhere) {
     vdstore::Result<bool> o = checked_out_elsewhere(*s, d.info);

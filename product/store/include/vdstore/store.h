@@ -260,6 +260,9 @@ class Store {
   // lies and `entry` its lstat, taken then (nullptr: the store looks itself).
   Result<PathInfo> describe(const std::string& path, const std::string& host, const struct stat* entry,
                             DescribeBasis* basis = nullptr);
+  // The same answer, shared with the one the store keeps instead of copied.
+  Result<std::shared_ptr<const PathInfo>> describe_shared(const std::string& path, const std::string& host,
+                                                          const struct stat* entry, DescribeBasis* basis = nullptr);
   // Whether nothing an answer was read from has changed since, after what other processes
   // committed meanwhile was read. False whenever that cannot be told.
   bool unchanged_since(const DescribeBasis& basis);
