@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "ks/fileutl.h"
@@ -23,7 +22,7 @@ using namespace ulmora;
 
 namespace ulmoraview {
 
-vdstore::Result<vdstore::ViewInfo> view_by_uuid(const std::string& uuid) {
+vdstore::Result<std::shared_ptr<const vdstore::ViewInfo>> view_by_uuid(const std::string& uuid) {
   vdstore::Result<vdstore::Store> s = ulmoratbs::store();
   if (!s) return s.status();
   // A node asks for its view's handle at each status: the last view found stands while the
@@ -31,13 +30,13 @@ vdstore::Result<vdstore::ViewInfo> view_by_uuid(const std::string& uuid) {
   struct Last {
     std::string home;
     uint64_t generation = vdstore::Store::kUnknownGeneration;
-    std::optional<vdstore::ViewInfo> view;
+    std::shared_ptr<const vdstore::ViewInfo> view;
   };
   thread_local Last last;
   const uint64_t generation = s->generation();
   if (generation != vdstore::Store::kUnknownGeneration && last.view && last.generation == generation &&
       last.view->uuid == uuid && last.home == s->home())
-    return *last.view;
+    return last.view;
   last.view.reset();
   vdstore::Result<std::vector<vdstore::ViewInfo>> views = s->views();
   if (!views) return views.status();
@@ -45,8 +44,8 @@ vdstore::Result<vdstore::ViewInfo> view_by_uuid(const std::string& uuid) {
     if (v.uuid == uuid) {
       last.home = s->home();
       last.generation = generation;
-      last.view = std::move(v);
-      return *last.view;
+      last.view = std::make_shared<const vdstore::ViewInfo>(std::move(v));
+      return last.view;
     }
   return vdstore::Status::failure(vdstore::ErrorKind::NotFound, "there is no view with the uuid " + uuid);
 }
@@ -210,8 +209,9 @@ int view_get_handle_by_uuid(const tbs_uuid_t* uuid, const char* tag, const char*
     *view = nullptr;
     if (faulted("view_get_handle_by_uuid")) return static_cast<int>(ERROR_INVALID_FUNCTION);
     const std::string text = ulmoratbs::uuid_text(*uuid);
-    vdstore::Result<vdstore::ViewInfo> v = view_by_uuid(text);
-    if (!v) return fail_store(v.status());
+    vdstore::Result<std::shared_ptr<const vdstore::ViewInfo>> found = view_by_uuid(text);
+    if (!found) return fail_store(found.status());
+    const std::shared_ptr<const vdstore::ViewInfo>& v = *found;
     if (tag && *tag && !win::iequals(tag, v->tag))
       return fail(ERROR_INVALID_PARAMETER, "the view %s has the tag %s, not %s", text.c_str(), v->tag.c_str(), tag);
     if (storage && *storage) {
@@ -220,7 +220,7 @@ int view_get_handle_by_uuid(const tbs_uuid_t* uuid, const char* tag, const char*
       if (!win::iequals(storage, storage_folder(*s)))
         return fail(ERROR_PATH_NOT_FOUND, "the storage \"%s\" of view %s cannot be reached", storage, v->tag.c_str());
     }
-    *view = new view_handle{std::move(*v), *uuid};
+    *view = new view_handle{v, *v, *uuid};
     return 0;
   });
 }
@@ -236,7 +236,8 @@ int view_get_handle_by_tag(const char* tag, int /*flags*/, view_handle_t** view)
     if (!v) return fail_store(v.status());
     tbs_uuid_t u;
     if (!ulmoratbs::uuid_from_text(v->uuid, &u)) return fail(ERROR_INVALID_DATA, "view %s has a bad uuid", tag);
-    *view = new view_handle{*v, u};
+    auto shared = std::make_shared<const vdstore::ViewInfo>(std::move(*v));
+    *view = new view_handle{shared, *shared, u};
     return 0;
   });
 }

@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "tbs/product.h"
 #include "view/view.h"
 
 struct view_handle {
-  vdstore::ViewInfo info;
+  std::shared_ptr<const vdstore::ViewInfo> shared;  // the view as found, shared with the next handle
+  const vdstore::ViewInfo& info;
   tbs_uuid_t uuid{};
 };
 
@@ -30,6 +32,6 @@ inline bool copy_text(const std::string& text, char* buffer, size_t size) {
 }
 
 // The store's description of a view by uuid.
-vdstore::Result<vdstore::ViewInfo> view_by_uuid(const std::string& uuid);
+vdstore::Result<std::shared_ptr<const vdstore::ViewInfo>> view_by_uuid(const std::string& uuid);
 
 }  // namespace ulmoraview
