@@ -285,6 +285,8 @@ Status Store::Impl::compact_vob(Journaled<VobData>& c) {
 
 Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& touched) {
   Journaled<VobData>& c = vobs[vob.uuid];
+  // The commit before it is flushed first: one at a time is left to flush.
+  if (Status f = settle(c); !f) return f;
   ++vob.generation;
   vob.delta.touched = touched;
   ElementChanges changed;
@@ -307,7 +309,9 @@ Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& tou
   } else {
     // An append that finds no journal of its snapshot's epoch writes one in place of the old.
     if (c.st.ino == 0 || c.st.stale) counter.move_word(journal::Moves::Journals);
-    s = journal::append(files_of(c, vob.uuid), c.st, c.writer, serialize_vob_frame(vob, vob.delta), io::durable_machine());
+    // Flushed when the operation ends (settle_commits): the views are brought up to date meanwhile.
+    s = journal::append(files_of(c, vob.uuid), c.st, c.writer, serialize_vob_frame(vob, vob.delta),
+                        io::durable_machine(), true);
   }
   // A failed commit leaves the changes made in memory behind: read the repository again.
   if (!s) {
@@ -319,8 +323,35 @@ Status Store::Impl::commit_vob(VobData& vob, const std::vector<std::string>& tou
   vob.delta = VobDelta{};
   checked(c);
   // The commit stands; a compaction that fails is tried again by the next one.
-  if (c.st.end > journal::limit(c.st)) (void)compact_vob(c);
+  if (c.st.end > journal::limit(c.st)) {
+    if (Status f = settle(c); !f) return f;
+    (void)compact_vob(c);
+  }
   return {};
+}
+
+Status Store::Impl::settle(Journaled<VobData>& c) {
+  if (c.st.unflushed.size == 0) return {};
+  Status s = journal::settle(files_of(c, c.data.uuid), c.st, c.writer);
+  if (!s) {
+    // The commit did not stand: what was read or made after it is read again.
+    const std::string uuid = c.data.uuid;
+    vobs.erase(uuid);
+    vob_changed(uuid);
+    loaded.clear();
+  }
+  return s;
+}
+
+Status Store::Impl::settle_commits() {
+  Status first;
+  for (auto it = vobs.begin(); it != vobs.end();) {
+    auto next = std::next(it);
+    Status s = settle(it->second);
+    if (!s && first.ok()) first = s;
+    it = next;
+  }
+  return first;
 }
 
 Status Store::Impl::commit_loaded(const std::string& view_uuid) {

@@ -102,9 +102,14 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
   } changing{impl};
   impl.changing = change;
   try {
-    return body();
+    auto result = body();
+    // A commit is flushed before its change is reported; its views were brought up to date
+    // while the disk wrote it.
+    if (Status s = impl.settle_commits(); !s) return s;
+    return result;
   } catch (const std::exception& e) {
     // Records are checked as they are read; this is the last line that keeps a fault inside.
+    (void)impl.settle_commits();
     impl.vobs.clear();
     impl.loaded.clear();
     impl.catalog.valid = false;

@@ -484,7 +484,28 @@ bool write_stopping(int fd, std::string_view data, uint64_t at, const char* poin
 }
 }  // namespace
 
-Status append(const Files& f, State& st, Handle& h, std::string_view payload, bool durable) {
+namespace {
+// `size` bytes written at st.end that are no commit after all: some of them may be there, and are
+// zeroed (cut, without a free end), else the next writer overwrites them.
+Status undo_write(const Files& f, State& st, int fd, size_t size, const char* what) {
+  Status s = io_error(what, f.journal);
+  const bool undone = f.tail ? pwrite_all(fd, std::string(size, '\0'), static_cast<off_t>(st.end))
+                             : ::ftruncate(fd, static_cast<off_t>(st.end)) == 0;
+  if (undone) {
+    st.dirty = st.end;
+    if (!f.tail) st.size = st.end;
+  } else {
+    st.dirty = std::max(st.dirty, st.end + size);
+    st.size = std::max(st.size, st.dirty);
+  }
+  st.torn = st.dirty > st.end;
+  return s;
+}
+}  // namespace
+
+Status append(const Files& f, State& st, Handle& h, std::string_view payload, bool durable, bool later) {
+  // One frame at a time is left to flush.
+  if (Status s = settle(f, st, h); !s) return s;
   if (st.ino == 0 || st.stale) {
     std::string error;
     const std::string text = empty_journal(f, st.epoch);
@@ -516,28 +537,36 @@ Status append(const Files& f, State& st, Handle& h, std::string_view payload, bo
     st.size = size;
   }
   bool ok = write_stopping(fd, data, st.end, "journal.half_written");
-  if (ok && durable) ok = ::fdatasync(fd) == 0;
-  if (!ok) {
-    Status s = io_error("cannot append to", f.journal);
-    // Some of it may be there: never a commit that failed. Else the next writer overwrites it.
-    const bool undone = f.tail ? pwrite_all(fd, std::string(data.size(), '\0'), static_cast<off_t>(st.end))
-                               : ::ftruncate(fd, static_cast<off_t>(st.end)) == 0;
-    if (undone) {
-      st.dirty = st.end;
-      if (!f.tail) st.size = st.end;
-    } else {
-      st.dirty = std::max(st.dirty, st.end + data.size());
-      st.size = std::max(st.size, st.dirty);
-    }
-    st.torn = st.dirty > st.end;
-    return s;
+  if (ok && durable && later) {
+    // The disk starts writing it now; settle() waits for it and flushes.
+    (void)::sync_file_range(fd, static_cast<off64_t>(st.end), static_cast<off64_t>(data.size()), SYNC_FILE_RANGE_WRITE);
+    st.unflushed = {st.end, data.size()};
+  } else if (ok && durable) {
+    ok = ::fdatasync(fd) == 0;
   }
+  if (!ok) return undo_write(f, st, fd, data.size(), "cannot append to");
   st.size = std::max(st.size, st.end + data.size());
   st.end += length;
   st.dirty = st.end;
   st.torn = false;
   fault_point("journal.appended");
   return {};
+}
+
+Status settle(const Files& f, State& st, Handle& h) {
+  if (st.unflushed.size == 0) return {};
+  const State::Unflushed u = st.unflushed;
+  st.unflushed = {};
+  const int fd = h.open(f.journal, st);
+  if (fd >= 0 && ::fdatasync(fd) == 0) return {};
+  // Never a commit that failed.
+  st.end = u.at;
+  if (fd < 0) {
+    st.dirty = std::max(st.dirty, u.at + u.size);
+    st.torn = true;
+    return io_error("cannot append to", f.journal);
+  }
+  return undo_write(f, st, fd, u.size, "cannot append to");
 }
 
 Status compact(const Files& f, State& st, const std::string& text, bool durable) {

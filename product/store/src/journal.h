@@ -77,6 +77,11 @@ struct State {
   // which leaves this one without a name), what is new is read from it without looking up
   // either file.
   KeptFile file;
+  // The last frame appended, written but not yet flushed: `size` bytes from `at` (0: none).
+  struct Unflushed {
+    uint64_t at = 0;
+    size_t size = 0;
+  } unflushed;
 };
 
 struct Files {
@@ -126,8 +131,12 @@ class Handle {
 
 // Writes one frame at the end of the frames, over a torn end if there is one (and zeros over the
 // rest of it). Needs a `st` refreshed under the store's lock and an epoch above 0. `durable`:
-// flushed before it returns.
-Status append(const Files& f, State& st, Handle& h, std::string_view payload, bool durable);
+// flushed before it returns; with `later`, only started to the disk, and flushed by settle(),
+// which the writer must call before it lets go of the lock or reports the change.
+Status append(const Files& f, State& st, Handle& h, std::string_view payload, bool durable, bool later = false);
+// Flushes the frame that append() left to flush, if any. When that fails, the frame is no commit:
+// it is zeroed (or cut) and `st` ends before it again.
+Status settle(const Files& f, State& st, Handle& h);
 
 // Writes `text` (the snapshot of epoch st.epoch + 1) by write-then-rename, then an empty journal
 // of that epoch (with its free end).

@@ -351,6 +351,12 @@ struct Store::Impl {
   Status commit_vob(VobData& vob, const std::vector<std::string>& touched);
   // Writes the repository whole as a new snapshot (its small contents moved to files first).
   Status compact_vob(Journaled<VobData>& c);
+  // Flushes the last commit to the repository, left to flush while its views were brought up to
+  // date; when that fails the commit did not stand, and everything read since is read again (`c`
+  // is gone).
+  Status settle(Journaled<VobData>& c);
+  // The same for every repository: before a change lets go of the lock or reports its result.
+  Status settle_commits();
   Status commit_loaded(const std::string& view_uuid);
   void forget_vob(const std::string& uuid) { vobs.erase(uuid); }
   // A version's bytes as stored, unchecked.

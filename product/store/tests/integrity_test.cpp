@@ -389,6 +389,44 @@ TEST_F(DamagedJournal, AMissingJournalIsRefusedNeverReadAsNoCommits) {
   EXPECT_EQ(run_program("vandsetup", {"describe", kDevFile}), 1);
 }
 
+// On a machine that must survive, a commit is flushed only after its views were brought up to
+// date; each is still whole and seen by every process when the operation returns.
+TEST_F(StoreTest, CommitsFlushedAfterTheirViewsStandAsEveryOther) {
+  struct Durable {
+    Durable() { ::unsetenv(win::host::kVolatileMachineVariable); }
+    ~Durable() { ::setenv(win::host::kVolatileMachineVariable, "1", 1); }
+  } durable;
+  for (const char* content : {"alpha 2\n", "alpha 3\n"}) ASSERT_OK(change(kDevFile, content));
+  vdstore::Result<vdstore::Store> other = vdstore::Store::open_installed();
+  ASSERT_OK(other);
+  EXPECT_EQ(other->describe(kDevFile)->version.text(), "\\main\\3");
+  EXPECT_EQ(*other->read_version(kDevFile, {"main", 2}), "alpha 2\n");
+  EXPECT_EQ(read_win(kDevFile), "alpha 3\n");
+  EXPECT_EQ(run_program("vandsetup", {"describe", kDevFile}), 0);
+}
+
+// A frame whose flush fails is no commit: the journal ends before it again, and what may be left
+// of it is never read as one.
+TEST(JournalFlush, AFrameWhoseFlushFailsIsNoCommit) {
+  // A device takes the write and refuses the flush.
+  const vdstore::journal::Files f{"/dev/null", "/dev/null"};
+  struct stat dev;
+  ASSERT_EQ(::stat(f.journal.c_str(), &dev), 0);
+  vdstore::journal::State st;
+  st.epoch = 1;
+  st.dev = dev.st_dev;
+  st.ino = dev.st_ino;
+  st.end = st.dirty = 40;
+  vdstore::journal::Handle h;
+  ASSERT_OK(vdstore::journal::append(f, st, h, "generation 2\n", true, true));
+  EXPECT_GT(st.end, 40u) << "written, to be flushed";
+  const vdstore::Status s = vdstore::journal::settle(f, st, h);
+  EXPECT_EQ(s.kind(), ErrorKind::Io) << s.message();
+  EXPECT_EQ(st.end, 40u) << "the frame is not a commit";
+  EXPECT_TRUE(st.torn) << "what may be left of it is overwritten by the next writer";
+  EXPECT_OK(vdstore::journal::settle(f, st, h));  // nothing is left to flush
+}
+
 std::string with_frame(std::string t, const std::string& payload) { return t + vdstore::journal::frame(payload); }
 
 INSTANTIATE_TEST_SUITE_P(
