@@ -2,6 +2,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "testsupport/programs.h"
 #include "ulmora/states.h"
 #include "win/winreg.h"
 
@@ -66,6 +67,23 @@ TEST_F(PathsTest, ListingAFolderInPiecesReturnsEveryNameOnceAndOnlyWholeRecords)
             ERROR_INSUFFICIENT_BUFFER)
       << "not even one record fits";
   EXPECT_EQ(bytes, 0u);
+}
+
+// Another process removes the folder between the folder's handle and the reading of a name in it.
+TEST_F(PathsTest, ANameIsNotReadInAFolderAnotherProcessRemoved) {
+  ASSERT_OK(store->add_files("src", {{"gone\\g.c", "g"}}, "second"));
+  Dir dir("M:\\dev\\src\\gone");
+  unsigned char buf[512];
+  size_t bytes = 0;
+  ASSERT_EQ(view_readdir_ext(dir.view, &dir.fh, 0, "g.c", VIEW_READDIR_NAME, sizeof buf, nullptr, &bytes, nullptr, buf),
+            0);
+  ASSERT_EQ(walk(buf, bytes).size(), 1u);
+  const std::vector<std::string> remove = {"remove", "M:\\dev\\src\\gone"};
+  ASSERT_EQ(testsupport::wait_program(testsupport::start_build_program("vdstore_worker", remove)), 0);
+  Messages messages;
+  EXPECT_EQ(view_readdir_ext(dir.view, &dir.fh, 0, "g.c", VIEW_READDIR_NAME, sizeof buf, nullptr, &bytes, nullptr, buf),
+            ERROR_DIRECTORY)
+      << "the folder is no longer there, yet a name was read in it";
 }
 
 TEST_F(PathsTest, AHiddenNameLeavesTheFolderAndComesBackWithItsContent) {

@@ -251,7 +251,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   return d;
 }
 
-bool kept_view_part(const std::string& path, std::shared_ptr<const vdstore::PathInfo>& out) {
+bool kept_store_part(const std::string& path, std::shared_ptr<const vdstore::PathInfo>& out) {
   vdstore::Result<vdstore::Store> s = store();
   if (!s) return false;
   const uint64_t generation = s->generation();

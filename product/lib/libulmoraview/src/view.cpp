@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "ks/fileutl.h"
@@ -185,7 +187,7 @@ int view_get_view_info(const char* path, int /*flags*/, char* tag, size_t tag_si
     if (!s) return fail_store(s.status());
     // A node asks this of the folder it then reads: the folder's kept description serves both.
     std::shared_ptr<const vdstore::PathInfo> info;
-    if (!ulmoratbs::kept_view_part(path, info)) {
+    if (!ulmoratbs::kept_store_part(path, info)) {
       vdstore::Result<Described> d = ulmoratbs::describe(path, false);
       if (!d) return fail_store(d.status());
       info = d->shared();
@@ -339,10 +341,24 @@ int view_readdir_ext(view_handle_t* view, const view_fhandle_t* dir, uint64_t co
     if (!buffer || !bytes) return static_cast<int>(ERROR_INVALID_PARAMETER);
     if (int rc = check_dir(view, dir)) return rc;
     if (faulted("view_readdir_ext")) return static_cast<int>(ERROR_INVALID_FUNCTION);
-    vdstore::Result<Described> folder = ulmoratbs::describe(dir->pname, false);
-    if (!folder) return fail_store(folder.status());
-    if (!folder->info.in_view || folder->info.view.uuid != view->info.uuid || !folder->directory)
+    auto no_folder = [&] {
       return fail(ERROR_DIRECTORY, "\"%s\" is no longer a folder of view %s", dir->pname, view->info.tag.c_str());
+    };
+    // Whether an element's folder (or a root) is one follows from the store alone: a kept
+    // description answers for one name without looking at the folder.
+    std::shared_ptr<const vdstore::PathInfo> kept;
+    const bool by_store = mode == VIEW_READDIR_NAME && ulmoratbs::kept_store_part(dir->pname, kept) &&
+                          (kept->element || kept->view_root || kept->vob_root);
+    std::optional<vdstore::Result<Described>> folder;
+    if (by_store) {
+      if (!kept->in_view || kept->view.uuid != view->info.uuid || !ulmora::is_directory(*kept, false))
+        return no_folder();
+    } else {
+      folder.emplace(ulmoratbs::describe(dir->pname, false));
+      if (!*folder) return fail_store(folder->status());
+      if (!(*folder)->info.in_view || (*folder)->info.view.uuid != view->info.uuid || !(*folder)->directory)
+        return no_folder();
+    }
     auto* out = static_cast<unsigned char*>(buffer);
     size_t offset = 0;
     if (mode == VIEW_READDIR_NAME) {
@@ -362,11 +378,12 @@ int view_readdir_ext(view_handle_t* view, const view_fhandle_t* dir, uint64_t co
       return 0;
     }
     if (mode != VIEW_READDIR_ALL) return fail(ERROR_INVALID_PARAMETER, "%d is not a listing mode", mode);
-    const std::vector<std::string> names = folder_names(*folder);
+    const Described& whole = **folder;
+    const std::vector<std::string> names = folder_names(whole);
     uint64_t i = cookie;
     for (; i < names.size(); ++i) {
       if (names[i].size() > 0xffff) return fail(ERROR_FILENAME_EXCED_RANGE, "a name in \"%s\" is too long", dir->pname);
-      vdstore::Result<Described> d = ulmoratbs::describe(folder->info.path + "\\" + names[i], true);
+      vdstore::Result<Described> d = ulmoratbs::describe(whole.info.path + "\\" + names[i], true);
       if (!d) return fail_store(d.status());
       const bool hidden = d->state == PathState::Missing && d->info.element && is_hidden(d->info);
       const std::vector<Record> records = records_of(*d, hidden);

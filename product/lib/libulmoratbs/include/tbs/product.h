@@ -47,10 +47,11 @@ struct Described {
 };
 // With `elsewhere`, check-outs of other views are looked up (an extra read of the store).
 vdstore::Result<Described> describe(const std::string& path, bool elsewhere);
-// The view part of a description this thread keeps of `path` (in_view, view), when the store
-// did not change what it was read from. Which view a path is in follows from the path and the
-// store alone, so the file is not looked at; false when nothing is kept: ask describe().
-bool kept_view_part(const std::string& path, std::shared_ptr<const vdstore::PathInfo>& out);
+// A description this thread keeps of `path`, when the store did not change what it was read
+// from; the file is not looked at, so only what follows from the path and the store alone may be
+// read of it: the view (in_view, view), the roots, and whether it is an element and of which kind.
+// False when nothing is kept: ask describe().
+bool kept_store_part(const std::string& path, std::shared_ptr<const vdstore::PathInfo>& out);
 
 // Prints the explanation as an error message of the message facility and returns code.
 int fail(int code, const char* format, ...)
