@@ -289,30 +289,20 @@ namespace {
 Result<std::shared_ptr<const PathInfo>> answer(Store::Impl& impl, const std::string& path, const std::string& host,
                                                const struct stat* entry, DescribeBasis* basis, bool lend) {
   // A kept answer stands while the path is the same file and nothing it was read from changed.
-  const std::string* given_host = host.empty() ? nullptr : &host;
-  const struct stat* given_entry = host.empty() ? nullptr : entry;
-  std::string looked_host;
-  struct stat looked_entry;
   Store::Impl::KeptAnswer* kept = impl.described.find(path);
-  if (kept && kept->valid && kept->info->path == path) {
-    // The path is full as it stands: the file is looked at as locating it would, and the answer
-    // taken without locating it again.
-    if (!given_host) {
-      given_entry = win::to_host_path(path, looked_host, looked_entry) ? &looked_entry : nullptr;
-      given_host = &looked_host;
-    }
-    if (given_entry && (S_ISREG(given_entry->st_mode) || S_ISDIR(given_entry->st_mode)) &&
-        kept->host == *given_host && same_entry(kept->entry, *given_entry) && impl.holds(kept->basis)) {
-      if (basis) *basis = kept->basis;
-      kept->lent = kept->lent || lend;
-      return std::shared_ptr<const PathInfo>(kept->info);
-    }
+  // A full path that the caller has just looked at on the host: the answer is taken without
+  // locating the path again.
+  if (kept && kept->valid && !host.empty() && entry && kept->info->path == path &&
+      (S_ISREG(entry->st_mode) || S_ISDIR(entry->st_mode)) && kept->host == host && same_entry(kept->entry, *entry) &&
+      impl.holds(kept->basis)) {
+    if (basis) *basis = kept->basis;
+    kept->lent = kept->lent || lend;
+    return std::shared_ptr<const PathInfo>(kept->info);
   }
-  Result<Located> lr = impl.resolve(path, given_host, given_entry);
+  Result<Located> lr = host.empty() ? impl.resolve(path, nullptr, nullptr) : impl.resolve(path, &host, entry);
   const bool keepable = lr && lr->looked && (S_ISREG(lr->entry.st_mode) || S_ISDIR(lr->entry.st_mode));
-  // Asked by another name of the same full path.
-  if (keepable && kept && kept->valid && kept->info->path != path && kept->info->path == lr->full &&
-      kept->host == lr->host && same_entry(kept->entry, lr->entry) && impl.holds(kept->basis)) {
+  if (keepable && kept && kept->valid && kept->info->path == lr->full && kept->host == lr->host &&
+      same_entry(kept->entry, lr->entry) && impl.holds(kept->basis)) {
     if (basis) *basis = kept->basis;
     kept->lent = kept->lent || lend;
     return std::shared_ptr<const PathInfo>(kept->info);
