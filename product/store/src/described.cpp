@@ -2,6 +2,8 @@
 // is not located a second time.
 #include "common.h"
 
+#include <atomic>
+
 namespace vdstore {
 
 std::vector<CheckoutInfo> checkouts_of_element(const Store::Impl& impl, const VobData& vob, const Element& e) {
@@ -39,6 +41,15 @@ Result<std::vector<CheckoutInfo>> Store::checkouts(const PathInfo& described) {
   });
 }
 
+namespace {
+// A number for the calling thread that no other thread ever has, unlike a thread id.
+uint64_t this_thread() {
+  static std::atomic<uint64_t> threads{0};
+  thread_local const uint64_t me = ++threads;
+  return me;
+}
+}  // namespace
+
 Store::Impl::KeptAnswer* Store::Impl::KeptAnswers::find(const std::string& path) {
   auto it = by_path.find(path);
   return it == by_path.end() ? nullptr : &slots[it->second];
@@ -67,11 +78,23 @@ Store::Impl::KeptAnswer& Store::Impl::KeptAnswers::take(const std::string& path,
 }
 
 Store::Impl::KeptAnswer& Store::Impl::KeptAnswers::fresh(KeptAnswer& slot) {
-  if (!slot.info || slot.lent) {
-    slot.info = std::make_shared<PathInfo>();
-    slot.lent = false;
-  }
+  using Lent = KeptAnswer::Lent;
+  // Every holder of an answer lent to this thread alone let it go before now, in this thread.
+  const bool free = slot.lent == Lent::No ||
+                    (slot.lent == Lent::ThisThread && slot.lent_to == this_thread() && slot.info.use_count() == 1);
+  if (!slot.info || !free) slot.info = std::make_shared<PathInfo>();
+  slot.lent = Lent::No;
   return slot;
+}
+
+void Store::Impl::KeptAnswer::lend() {
+  const uint64_t me = this_thread();
+  if (lent == Lent::No) {
+    lent = Lent::ThisThread;
+    lent_to = me;
+  } else if (lent_to != me) {
+    lent = Lent::Elsewhere;
+  }
 }
 
 void Store::Impl::KeptAnswers::forget() {

@@ -385,7 +385,11 @@ struct Store::Impl {
     std::string path, host;
     struct stat entry {};
     std::shared_ptr<PathInfo> info;
-    bool lent = false;  // given out shared: the next answer is made in a room of its own
+    // Given out shared: to this thread alone, whose holders keep it to themselves, or to others
+    // too. The room is taken again only once this thread's holders have all let it go.
+    enum class Lent { No, ThisThread, Elsewhere } lent = Lent::No;
+    uint64_t lent_to = 0;  // the thread, by a number never used for another
+    void lend();
     DescribeBasis basis;
   };
   struct KeptAnswers {

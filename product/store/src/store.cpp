@@ -296,7 +296,7 @@ Result<std::shared_ptr<const PathInfo>> answer(Store::Impl& impl, const std::str
       (S_ISREG(entry->st_mode) || S_ISDIR(entry->st_mode)) && kept->host == host && same_entry(kept->entry, *entry) &&
       impl.holds(kept->basis)) {
     if (basis) *basis = kept->basis;
-    kept->lent = kept->lent || lend;
+    if (lend) kept->lend();
     return std::shared_ptr<const PathInfo>(kept->info);
   }
   Result<Located> lr = host.empty() ? impl.resolve(path, nullptr, nullptr) : impl.resolve(path, &host, entry);
@@ -304,7 +304,7 @@ Result<std::shared_ptr<const PathInfo>> answer(Store::Impl& impl, const std::str
   if (keepable && kept && kept->valid && kept->info->path == lr->full && kept->host == lr->host &&
       same_entry(kept->entry, lr->entry) && impl.holds(kept->basis)) {
     if (basis) *basis = kept->basis;
-    kept->lent = kept->lent || lend;
+    if (lend) kept->lend();
     return std::shared_ptr<const PathInfo>(kept->info);
   }
   if (lr) {
@@ -331,7 +331,7 @@ Result<std::shared_ptr<const PathInfo>> answer(Store::Impl& impl, const std::str
     last.basis = made;
   }
   if (basis) *basis = std::move(made);
-  last.lent = lend;
+  if (lend) last.lend();
   return std::shared_ptr<const PathInfo>(last.info);
 }
 }  // namespace
