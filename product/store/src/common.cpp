@@ -190,7 +190,6 @@ std::string current_user() {
 
 void fill_view_info(ViewInfo& info, const ViewData& v) {
   info.whiteouts.clear();
-
   info.tag = v.tag;
   info.uuid = v.uuid;
   info.kind = v.kind;

@@ -71,7 +71,6 @@ Store::Impl::KeptAnswer& Store::Impl::KeptAnswers::take(const std::string& path,
   }
   KeptAnswer& slot = slots[at];
   slot.valid = false;
-  slot.path.clear();
   by_path.emplace(path, at);
   slot.path = path;
   return fresh(slot);

@@ -252,10 +252,16 @@ uint64_t fnv1a(std::string_view data) {
   return h;
 }
 
-std::string hex64(uint64_t value) {
+void append_hex64(std::string& out, uint64_t value) {
   static const char* hex = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, value >>= 4) out[static_cast<size_t>(i)] = hex[value & 15];
+  char digits[16];
+  for (int i = 15; i >= 0; --i, value >>= 4) digits[i] = hex[value & 15];
+  out.append(digits, sizeof digits);
+}
+
+std::string hex64(uint64_t value) {
+  std::string out;
+  append_hex64(out, value);
   return out;
 }
 

@@ -72,6 +72,8 @@ class LockFile {
 std::string new_uuid();
 uint64_t fnv1a(std::string_view data);
 std::string hex64(uint64_t value);
+// The same sixteen digits, appended to `out`.
+void append_hex64(std::string& out, uint64_t value);
 
 // Records are lines of blank-separated fields; a field escapes '%', blanks, tabs, CR and LF as
 // %XX, and the empty text is "%-".

@@ -142,13 +142,9 @@ class Line {
   Line& operator<<(uint64_t v) { return number(v); }
   Line& operator<<(int v) { return number(v); }
   Line& operator<<(bool v) { return *this << std::string_view(v ? "1" : "0"); }
-  // As io::hex64 writes it.
   Line& hex(uint64_t v) {
-    static const char* digits = "0123456789abcdef";
-    char buf[16];
-    for (int i = 15; i >= 0; --i, v >>= 4) buf[i] = digits[v & 15];
     out_ += ' ';
-    out_.append(buf, sizeof buf);
+    io::append_hex64(out_, v);
     return *this;
   }
   // `lead` then `f`, as one field: the same as `std::string(1, lead) + f`, without building it.

@@ -290,23 +290,21 @@ Result<std::shared_ptr<const PathInfo>> answer(Store::Impl& impl, const std::str
                                                const struct stat* entry, DescribeBasis* basis, bool lend) {
   // A kept answer stands while the path is the same file and nothing it was read from changed.
   Store::Impl::KeptAnswer* kept = impl.described.find(path);
+  auto stands = [&](const std::string& full, const std::string& on_host, const struct stat& st) {
+    return kept && kept->valid && kept->info->path == full && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
+           kept->host == on_host && same_entry(kept->entry, st) && impl.holds(kept->basis);
+  };
+  auto kept_one = [&] {
+    if (basis) *basis = kept->basis;
+    if (lend) kept->lend();
+    return std::shared_ptr<const PathInfo>(kept->info);
+  };
   // A full path that the caller has just looked at on the host: the answer is taken without
   // locating the path again.
-  if (kept && kept->valid && !host.empty() && entry && kept->info->path == path &&
-      (S_ISREG(entry->st_mode) || S_ISDIR(entry->st_mode)) && kept->host == host && same_entry(kept->entry, *entry) &&
-      impl.holds(kept->basis)) {
-    if (basis) *basis = kept->basis;
-    if (lend) kept->lend();
-    return std::shared_ptr<const PathInfo>(kept->info);
-  }
+  if (!host.empty() && entry && stands(path, host, *entry)) return kept_one();
   Result<Located> lr = host.empty() ? impl.resolve(path, nullptr, nullptr) : impl.resolve(path, &host, entry);
   const bool keepable = lr && lr->looked && (S_ISREG(lr->entry.st_mode) || S_ISDIR(lr->entry.st_mode));
-  if (keepable && kept && kept->valid && kept->info->path == lr->full && kept->host == lr->host &&
-      same_entry(kept->entry, lr->entry) && impl.holds(kept->basis)) {
-    if (basis) *basis = kept->basis;
-    if (lend) kept->lend();
-    return std::shared_ptr<const PathInfo>(kept->info);
-  }
+  if (keepable && stands(lr->full, lr->host, lr->entry)) return kept_one();
   if (lr) {
     if (Status s = impl.walk_located(*lr); !s) lr = s;
   }

@@ -25,7 +25,6 @@ struct Desired {
   const Version* content = nullptr;  // the selected version, the predecessor when checked out
   // Its entry in the list of loaded copies, when the look for names no longer selected found it
   // there and kept it; else it is looked up.
-  bool listed = false;
   LoadedEntry* entry = nullptr;
 };
 
@@ -251,7 +250,6 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
           d->second.dir != le.dir) {
         gone.push_back(key);
       } else {
-        d->second.listed = true;
         d->second.entry = &le;
       }
     });
@@ -278,7 +276,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
   for (const auto& [key, d] : desired) {
     if (!in_scope(key)) continue;
     LoadedEntry* le = d.entry;
-    if (!d.listed) {
+    if (!le) {
       auto li = loaded.entries.find(key);
       le = li == loaded.entries.end() ? nullptr : &li->second;
     }
