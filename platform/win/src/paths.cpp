@@ -115,9 +115,11 @@ bool already_full(std::string_view path) {
 
 }  // namespace
 
+bool is_full_windows_path(std::string_view path) { return already_full(path) && !is_nul_device(path); }
+
 std::string full_windows_path(std::string_view path) {
   if (path.empty()) return {};
-  if (already_full(path) && !is_nul_device(path)) {
+  if (is_full_windows_path(path)) {
     std::string out(path);
     out[0] = upper_ascii(out[0]);
     return out;

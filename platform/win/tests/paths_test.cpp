@@ -1,6 +1,7 @@
 // Windows path semantics over the machine root.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "testsupport/machine_root.h"
@@ -25,6 +26,10 @@ TEST_P(FullPath, ResolvesLikeWindows) {
   ASSERT_TRUE(CreateDirectoryA("C:\\Proj\\Sub", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   ASSERT_TRUE(SetCurrentDirectoryA(c.cwd)) << "cannot enter " << c.cwd;
   EXPECT_EQ(win::full_windows_path(c.in), c.out) << "for " << c.in << " in " << c.cwd;
+  // Taken as its own full path exactly when it is one, but for the drive letter's case.
+  std::string same = c.in;
+  if (same.size() > 1 && same[1] == ':') same[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(same[0])));
+  EXPECT_EQ(win::is_full_windows_path(c.in), same == c.out) << "for " << c.in;
 }
 
 INSTANTIATE_TEST_SUITE_P(

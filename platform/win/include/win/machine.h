@@ -68,6 +68,9 @@ bool is_absolute_windows_path(std::string_view path);
 // Full path by Windows rules against the process's current folder ("." and ".." resolved, never
 // above a drive root; "/" read as "\"; a trailing backslash kept). Empty when it cannot be made.
 std::string full_windows_path(std::string_view path);
+// True when full_windows_path(path) is the path itself but for its drive letter's case: a drive
+// path with backslashes only, no empty, "." or ".." component and no device leaf.
+bool is_full_windows_path(std::string_view path);
 // Host path for a Windows path: made full first, each existing component matched without regard
 // to case (the spelling on disk wins), the rest kept as given. Empty for a path that no host
 // folder plays (an unknown drive, a UNC path).

@@ -18,8 +18,8 @@ constexpr const char* kNetworkDevice = "\\Device\\Mup";
 bool drive_style(const char* p) { return p && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':'; }
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
-bool on_versioned_drive(const std::string& full) {
-  return drive_style(full.c_str()) && std::toupper(static_cast<unsigned char>(full[0])) == kVersionedDrive;
+bool on_versioned_drive(const char* full) {
+  return drive_style(full) && std::toupper(static_cast<unsigned char>(full[0])) == kVersionedDrive;
 }
 
 // Copies a piece of text with its terminator; false when it does not fit.
@@ -101,12 +101,22 @@ int fileutl_strip_leaf(const char* path, size_t dir_size, char* dir, size_t leaf
 
 int fileutl_absobjpn(const char* path, char* buf, size_t size) {
   if (!path || !*path || !buf) return fail(buf, size, ERROR_INVALID_PARAMETER);
+  // Asked of every node made: a path that is already full is its own full path, copied as it is.
+  if (win::is_full_windows_path(path)) {
+    if (!on_versioned_drive(path)) return fail(buf, size, ERROR_NOT_SUPPORTED);
+    const std::string_view device = kZelkDevice, rest = std::string_view(path).substr(2);
+    if (device.size() + rest.size() >= size) return fail(buf, size, ERROR_INSUFFICIENT_BUFFER);
+    std::memcpy(buf, device.data(), device.size());
+    std::memcpy(buf + device.size(), rest.data(), rest.size());
+    buf[device.size() + rest.size()] = '\0';
+    return 0;
+  }
   try {
     std::string full = win::full_windows_path(path);
     std::string name;
     if (full.size() >= 2 && is_sep(full[0]) && is_sep(full[1]) && full.size() > 2) {
       name = std::string(kNetworkDevice) + full.substr(1);
-    } else if (on_versioned_drive(full)) {
+    } else if (on_versioned_drive(full.c_str())) {
       name = std::string(kZelkDevice) + full.substr(2);
       if (name.size() == std::strlen(kZelkDevice)) name += '\\';
     } else {
@@ -123,8 +133,9 @@ int fileutl_absobjpn(const char* path, char* buf, size_t size) {
 
 int fileutl_is_zelk_pn(const char* path) {
   if (!path || !*path) return 0;
+  if (win::is_full_windows_path(path)) return on_versioned_drive(path) ? 1 : 0;
   try {
-    return on_versioned_drive(win::full_windows_path(path)) ? 1 : 0;
+    return on_versioned_drive(win::full_windows_path(path).c_str()) ? 1 : 0;
   } catch (...) {
     return 0;
   }

@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         ObjCase{"TrailingBackslash", "M:\\dev\\src\\", 1024, 0, "\\Device\\zelk\\dev\\src\\"},
         ObjCase{"DriveRoot", "M:\\", 1024, 0, "\\Device\\zelk\\"},
         ObjCase{"DotsResolved", "M:\\dev\\src\\x\\..\\a.c", 1024, 0, "\\Device\\zelk\\dev\\src\\a.c"},
+        ObjCase{"SlashesAndDoubledSeparators", "m:/dev//src/a.c", 1024, 0, "\\Device\\zelk\\dev\\src\\a.c"},
         ObjCase{"NetworkPath", "\\\\host\\share\\a", 1024, 0, "\\Device\\Mup\\host\\share\\a"},
         ObjCase{"ExactFit", "M:\\dev", 17, 0, "\\Device\\zelk\\dev"},
         ObjCase{"OneByteShort", "M:\\dev", 16, ERROR_INSUFFICIENT_BUFFER, ""},
@@ -51,6 +52,8 @@ TEST(PathKinds, VersionedDriveAbsoluteAndDriveStyle) {
   EXPECT_FALSE(fileutl_is_zelk_pn("C:\\dev"));
   EXPECT_FALSE(fileutl_is_zelk_pn("\\\\host\\share\\a"));
   EXPECT_FALSE(fileutl_is_zelk_pn(""));
+  EXPECT_TRUE(fileutl_is_zelk_pn("m:/dev//src"));
+  EXPECT_FALSE(fileutl_is_zelk_pn("M:\\dev\\nul"));  // the device, on no drive
 
   EXPECT_TRUE(fileutl_is_abspn("C:\\a"));
   EXPECT_TRUE(fileutl_is_abspn("C:/a"));
