@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,32 +25,33 @@ using namespace ulmora;
 
 namespace ulmoraview {
 
-vdstore::Result<std::shared_ptr<const vdstore::ViewInfo>> view_by_uuid(const std::string& uuid) {
-  vdstore::Result<vdstore::Store> s = ulmoratbs::store();
-  if (!s) return s.status();
+vdstore::Result<std::shared_ptr<const vdstore::ViewInfo>> view_by_uuid(vdstore::Store& s, const tbs_uuid_t& uuid) {
   // A node asks for its view's handle at each status: the last view found stands while the
   // store has not changed at all since.
   struct Last {
     std::string home;
     uint64_t generation = vdstore::Store::kUnknownGeneration;
+    tbs_uuid_t uuid{};
     std::shared_ptr<const vdstore::ViewInfo> view;
   };
   thread_local Last last;
-  const uint64_t generation = s->generation();
+  const uint64_t generation = s.generation();
   if (generation != vdstore::Store::kUnknownGeneration && last.view && last.generation == generation &&
-      last.view->uuid == uuid && last.home == s->home())
+      tbs_uuid_eq(&last.uuid, &uuid) && last.home == s.home())
     return last.view;
   last.view.reset();
-  vdstore::Result<std::vector<vdstore::ViewInfo>> views = s->views();
+  const std::string text = ulmoratbs::uuid_text(uuid);
+  vdstore::Result<std::vector<vdstore::ViewInfo>> views = s.views();
   if (!views) return views.status();
   for (auto& v : *views)
-    if (v.uuid == uuid) {
-      last.home = s->home();
+    if (v.uuid == text) {
+      last.home = s.home();
       last.generation = generation;
+      last.uuid = uuid;
       last.view = std::make_shared<const vdstore::ViewInfo>(std::move(v));
       return last.view;
     }
-  return vdstore::Status::failure(vdstore::ErrorKind::NotFound, "there is no view with the uuid " + uuid);
+  return vdstore::Status::failure(vdstore::ErrorKind::NotFound, "there is no view with the uuid " + text);
 }
 
 }  // namespace ulmoraview
@@ -64,7 +66,55 @@ int not_in_view(const std::string& path) {
   return fail(ERROR_BAD_PATHNAME, "\"%s\" is not in a view", path.c_str());
 }
 
-std::string storage_folder(const vdstore::Store& s) { return s.home() + "\\" + vdstore::kStoreFolder; }
+// Given to every node's status: made again only when the home moved.
+const std::string& storage_folder(const vdstore::Store& s) {
+  struct Made {
+    std::string home, folder;
+  };
+  thread_local Made made;
+  if (made.folder.empty() || made.home != s.home()) {
+    made.home = s.home();
+    made.folder = made.home + "\\" + vdstore::kStoreFolder;
+  }
+  return made.folder;
+}
+
+// The uuids of a description, read once: a status asks about a file and its folder in turn,
+// again and again. Held, the description is never written over while it is read here.
+struct Uuids {
+  std::shared_ptr<const vdstore::PathInfo> info;
+  bool view_ok = false, vob_ok = false, element_ok = false;
+  tbs_uuid_t view{}, vob{}, element{};
+  std::string version;  // an element's version, as text
+};
+
+const Uuids& uuids_of(const std::shared_ptr<const vdstore::PathInfo>& info) {
+  // The folder's stays while the files asked about before and after it come and go.
+  struct Kept {
+    std::array<Uuids, 3> slots;
+    std::array<uint64_t, 3> used{};
+    uint64_t uses = 0;
+  };
+  thread_local Kept kept;
+  size_t oldest = 0;
+  for (size_t k = 0; k < kept.slots.size(); ++k) {
+    if (kept.slots[k].info == info) {
+      kept.used[k] = ++kept.uses;
+      return kept.slots[k];
+    }
+    if (kept.used[k] < kept.used[oldest]) oldest = k;
+  }
+  Uuids& u = kept.slots[oldest];
+  kept.used[oldest] = ++kept.uses;
+  u.info.reset();  // not taken for the old one while it is filled
+  const vdstore::PathInfo& i = *info;
+  u.view_ok = ulmoratbs::uuid_from_text(i.view.uuid, &u.view);
+  u.vob_ok = i.in_vob && ulmoratbs::uuid_from_text(i.vob.uuid, &u.vob);
+  u.element_ok = i.element && ulmoratbs::uuid_from_text(i.element_uuid, &u.element);
+  u.version = i.element ? i.version.text() : std::string();
+  u.info = info;
+  return u;
+}
 
 // ---- Names hidden in a view: the store's white-outs. ----
 
@@ -102,7 +152,10 @@ bool write_records(const Described& d, const std::vector<Record>& records, const
   const size_t len = VIEW_DIRENT_SIZE(name.size());
   if (offset + len * records.size() > size) return false;
   tbs_uuid_t object{};
-  if (d.info.element) ulmoratbs::uuid_from_text(d.info.element_uuid, &object);
+  if (d.info.element) {
+    const Uuids& u = uuids_of(d.shared());
+    if (u.element_ok) object = u.element;
+  }
   tbs_fstat_t st{};
   const bool on_disk = d.info.exists && tbs_get_fstat_db(d.info.path.c_str(), 0, &st, nullptr) == 0;
   const int32_t version = d.info.element ? d.info.version.number : kNoVersion;
@@ -198,8 +251,11 @@ int view_get_view_info(const char* path, int /*flags*/, char* tag, size_t tag_si
         (storage && !copy_text(storage_folder(*s), storage, storage_size)))
       return fail(ERROR_INSUFFICIENT_BUFFER, "the information of view %s does not fit the buffers given", v.tag.c_str());
     if (snapshot) *snapshot = v.kind == vdstore::ViewKind::Snapshot;
-    if (uuid && !ulmoratbs::uuid_from_text(v.uuid, uuid))
-      return fail(ERROR_INVALID_DATA, "view %s has a bad uuid", v.tag.c_str());
+    if (uuid) {
+      const Uuids& u = uuids_of(info);
+      if (!u.view_ok) return fail(ERROR_INVALID_DATA, "view %s has a bad uuid", v.tag.c_str());
+      *uuid = u.view;
+    }
     return 0;
   });
 }
@@ -210,16 +266,16 @@ int view_get_handle_by_uuid(const tbs_uuid_t* uuid, const char* tag, const char*
     if (!uuid || !view) return static_cast<int>(ERROR_INVALID_PARAMETER);
     *view = nullptr;
     if (faulted("view_get_handle_by_uuid")) return static_cast<int>(ERROR_INVALID_FUNCTION);
-    const std::string text = ulmoratbs::uuid_text(*uuid);
-    vdstore::Result<std::shared_ptr<const vdstore::ViewInfo>> found = view_by_uuid(text);
+    vdstore::Result<vdstore::Store> s = ulmoratbs::store();
+    if (!s) return fail_store(s.status());
+    vdstore::Result<std::shared_ptr<const vdstore::ViewInfo>> found = view_by_uuid(*s, *uuid);
     if (!found) return fail_store(found.status());
     const std::shared_ptr<const vdstore::ViewInfo>& v = *found;
-    if (tag && *tag && !win::iequals(tag, v->tag))
-      return fail(ERROR_INVALID_PARAMETER, "the view %s has the tag %s, not %s", text.c_str(), v->tag.c_str(), tag);
+    if (tag && *tag && v->tag != tag && !win::iequals(tag, v->tag))
+      return fail(ERROR_INVALID_PARAMETER, "the view %s has the tag %s, not %s", v->uuid.c_str(), v->tag.c_str(), tag);
     if (storage && *storage) {
-      vdstore::Result<vdstore::Store> s = ulmoratbs::store();
-      if (!s) return fail_store(s.status());
-      if (!win::iequals(storage, storage_folder(*s)))
+      const std::string& folder = storage_folder(*s);
+      if (folder != storage && !win::iequals(storage, folder))
         return fail(ERROR_PATH_NOT_FOUND, "the storage \"%s\" of view %s cannot be reached", storage, v->tag.c_str());
     }
     *view = new view_handle{v, *v, *uuid};
@@ -257,8 +313,9 @@ int view_get_fhandle(const char* path, int flags, view_fhandle_t* fhandle) {
     if (d->state == PathState::Missing) return fail(ERROR_FILE_NOT_FOUND, "\"%s\" does not exist", path);
     if ((flags & VIEW_FH_DIRECTORY) && !d->directory) return fail(ERROR_DIRECTORY, "\"%s\" is not a folder", path);
     view_fhandle_t fh{};
-    ulmoratbs::uuid_from_text(d->info.view.uuid, &fh.view);
-    if (d->info.in_vob) ulmoratbs::uuid_from_text(d->info.vob.uuid, &fh.vob);
+    const Uuids& u = uuids_of(d->shared());
+    if (u.view_ok) fh.view = u.view;
+    if (u.vob_ok) fh.vob = u.vob;
     fh.element = d->info.element ? d->info.element_id : 0;
     if (!copy_text(d->info.path, fh.pname, sizeof fh.pname))
       return fail(ERROR_FILENAME_EXCED_RANGE, "the path \"%s\" is too long", path);
@@ -277,20 +334,7 @@ int view_get_xstat(const char* path, int /*flags*/, view_xstat_t* xstat, tbs_fst
     const Described& d = *dr;
     if (!d.info.in_view) return not_in_view(path);
     const StateRow& row = *d.row;
-    // A status asks about the same description again and again: its texts are read once.
-    struct Parsed {
-      std::shared_ptr<const vdstore::PathInfo> info;
-      bool view_ok = false, element_ok = false;
-      tbs_uuid_t view{}, element{};
-      std::string version;
-    };
-    thread_local Parsed parsed;
-    if (parsed.info != d.shared()) {
-      parsed.view_ok = ulmoratbs::uuid_from_text(d.info.view.uuid, &parsed.view);
-      parsed.element_ok = d.info.element && ulmoratbs::uuid_from_text(d.info.element_uuid, &parsed.element);
-      parsed.version = d.info.element ? d.info.version.text() : std::string();
-      parsed.info = d.shared();
-    }
+    const Uuids& parsed = uuids_of(d.shared());
     if (!parsed.view_ok) return fail(ERROR_INVALID_DATA, "view %s has a bad uuid", d.info.view.tag.c_str());
     const tbs_uuid_t view_uuid = parsed.view;
     if (xstat) {
@@ -322,7 +366,7 @@ int view_get_xstat(const char* path, int /*flags*/, view_xstat_t* xstat, tbs_fst
     if (fhandle) {
       view_fhandle_t fh{};
       fh.view = view_uuid;
-      if (d.info.in_vob) ulmoratbs::uuid_from_text(d.info.vob.uuid, &fh.vob);
+      if (parsed.vob_ok) fh.vob = parsed.vob;
       fh.element = d.info.element ? d.info.element_id : 0;
       if (!copy_text(d.info.path, fh.pname, sizeof fh.pname))
         return fail(ERROR_FILENAME_EXCED_RANGE, "the path \"%s\" is too long", path);

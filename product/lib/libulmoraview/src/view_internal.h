@@ -32,6 +32,6 @@ inline bool copy_text(const std::string& text, char* buffer, size_t size) {
 }
 
 // The store's description of a view by uuid.
-vdstore::Result<std::shared_ptr<const vdstore::ViewInfo>> view_by_uuid(const std::string& uuid);
+vdstore::Result<std::shared_ptr<const vdstore::ViewInfo>> view_by_uuid(vdstore::Store& s, const tbs_uuid_t& uuid);
 
 }  // namespace ulmoraview
