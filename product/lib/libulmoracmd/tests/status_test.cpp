@@ -131,6 +131,16 @@ TEST_F(PathsTest, AStatusAskedAgainFollowsEveryChangeOfTheStoreAndOfTheFile) {
          EXPECT_FALSE(before.attributes & FILE_ATTRIBUTE_HIDDEN);
          EXPECT_TRUE(after.attributes & FILE_ATTRIBUTE_HIDDEN);
        }},
+      {"the file is made again, spelt in capitals", mine,
+       [&] {
+         return SetFileAttributesA(mine.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileA(mine.c_str()) &&
+                win::write_file("M:\\dev\\src\\dir\\PRIVATE.TXT", "spelt anew\n");
+       },
+       [](const Status& before, const Status& after) {
+         EXPECT_TRUE(after.ok);
+         EXPECT_EQ(before.size, 17u);
+         EXPECT_EQ(after.size, 11u);
+       }},
       {"the file is removed", mine,
        [&] { return SetFileAttributesA(mine.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileA(mine.c_str()); },
        [](const Status& before, const Status& after) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "ks/imsg.h"
 #include "tbs/product.h"
@@ -119,6 +120,38 @@ struct Memos {
 };
 thread_local Memos memos;
 
+// Where full paths lie on the host, as their last resolution found them spelt. A path's host
+// text follows from its own text and the machine root alone: while the file is still there as
+// spelt, resolving the path again gives the same host path and the same look at it.
+struct KeptHosts {
+  static constexpr size_t kMost = 2048;
+  std::string root;
+  std::unordered_map<std::string, std::string> hosts;
+};
+thread_local KeptHosts kept_hosts;
+
+// As win::to_host_path(path, host, entry).
+bool locate_on_host(const std::string& path, const std::string& root, std::string& host, struct stat& entry) {
+  KeptHosts& k = kept_hosts;
+  if (k.root != root) {
+    k.hosts.clear();
+    k.root = root;
+  }
+  if (auto it = k.hosts.find(path); it != k.hosts.end()) {
+    if (::lstat(it->second.c_str(), &entry) == 0) {
+      host = it->second;
+      return true;
+    }
+    k.hosts.erase(it);
+  }
+  const bool looked = win::to_host_path(path, host, entry);
+  if (looked) {
+    if (k.hosts.size() >= KeptHosts::kMost) k.hosts.clear();
+    k.hosts.emplace(path, host);
+  }
+  return looked;
+}
+
 bool absolute(const std::string& path) {
   return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
          (path[2] == '\\' || path[2] == '/');
@@ -205,7 +238,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   struct stat entry, seen{};
   bool looked = false, kept = false;
   if (keepable) {
-    looked = win::to_host_path(path, host, entry);
+    looked = locate_on_host(path, root, host, entry);
     if (looked) seen = entry;
     kept = (looked || (!host.empty() && ::lstat(host.c_str(), &seen) == 0)) && identity_from(seen, id);
   }
