@@ -234,7 +234,10 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   // The file's status stays right while the file is the same (its attributes move its ctime).
   const bool same_file = memo.valid && memo.has_fstat && memo.path == path && memo.root == root;
   memo.valid = false;
-  std::string host;
+  // Filled again at each describe: its room is kept.
+  thread_local std::string host_room;
+  std::string& host = host_room;
+  host.clear();
   struct stat entry, seen{};
   bool looked = false, kept = false;
   if (keepable) {

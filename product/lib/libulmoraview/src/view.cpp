@@ -88,12 +88,32 @@ struct Uuids {
   std::string version;  // an element's version, as text
 };
 
+// A text read as a uuid, kept with what it gave.
+struct ReadUuid {
+  bool valid = false;
+  std::string text;
+  bool ok = false;
+  tbs_uuid_t uuid{};
+};
+
+bool read_uuid(const std::string& text, ReadUuid& last, tbs_uuid_t* out) {
+  if (!last.valid || text != last.text) {
+    last.valid = false;
+    last.text = text;
+    last.ok = ulmoratbs::uuid_from_text(text, &last.uuid);
+    last.valid = true;
+  }
+  if (last.ok) *out = last.uuid;
+  return last.ok;
+}
+
 const Uuids& uuids_of(const std::shared_ptr<const vdstore::PathInfo>& info) {
   // The folder's stays while the files asked about before and after it come and go.
   struct Kept {
     std::array<Uuids, 3> slots;
     std::array<uint64_t, 3> used{};
     uint64_t uses = 0;
+    ReadUuid view, vob;  // the same for every path of a view
   };
   thread_local Kept kept;
   size_t oldest = 0;
@@ -108,8 +128,8 @@ const Uuids& uuids_of(const std::shared_ptr<const vdstore::PathInfo>& info) {
   kept.used[oldest] = ++kept.uses;
   u.info.reset();  // not taken for the old one while it is filled
   const vdstore::PathInfo& i = *info;
-  u.view_ok = ulmoratbs::uuid_from_text(i.view.uuid, &u.view);
-  u.vob_ok = i.in_vob && ulmoratbs::uuid_from_text(i.vob.uuid, &u.vob);
+  u.view_ok = read_uuid(i.view.uuid, kept.view, &u.view);
+  u.vob_ok = i.in_vob && read_uuid(i.vob.uuid, kept.vob, &u.vob);
   u.element_ok = i.element && ulmoratbs::uuid_from_text(i.element_uuid, &u.element);
   u.version = i.element ? i.version.text() : std::string();
   u.info = info;
