@@ -118,13 +118,18 @@ Objects objects_of(const Described& d, bool with_branch) {
   if (!d.info.in_vob) return o;
   o.vob = ulmoravob::open_repository(d.info.vob);
   if (!d.info.element) return o;
-  // One object, changed from each to the next: the element, its version, its branch.
-  ulmoravob::Object x;
+  // One object, changed from each to the next: the element, its version, its branch. Its room
+  // serves the next listing too, so each of its fields is set here.
+  static_assert(sizeof(ulmoravob::Object) == 184, "every field of Object must be set below");
+  thread_local ulmoravob::Object x;
   x.kind = ulmoravob::Object::Kind::Element;
   x.path = d.info.path;
   x.view_uuid = d.info.view.uuid;
   x.element_uuid = d.info.element_uuid;
   x.directory = d.directory;
+  x.branch.clear();
+  x.number = 0;
+  x.name.clear();
   o.element = ulmoravob::object_id(o.vob, x);
   x.kind = ulmoravob::Object::Kind::Version;
   x.branch = d.info.version.branch;

@@ -51,10 +51,10 @@ Tables& tables() {
   return *t;
 }
 
-std::string key_of(const Object& o) {
-  const std::string path = win::fold_case(o.path);
-  std::string k;
-  k.reserve(o.view_uuid.size() + o.element_uuid.size() + o.branch.size() + o.name.size() + path.size() + 24);
+// Made into `k`, whose room is used again: every listing names two objects.
+void key_of(const Object& o, std::string& k) {
+  k.clear();
+  k.reserve(o.view_uuid.size() + o.element_uuid.size() + o.branch.size() + o.name.size() + o.path.size() + 24);
   k += std::to_string(static_cast<int>(o.kind));
   for (const std::string* s : {&o.view_uuid, &o.element_uuid, &o.branch, &o.name}) {
     k += '\x1f';
@@ -64,8 +64,16 @@ std::string key_of(const Object& o) {
   k += std::to_string(o.number);
   // Elements and versions are named by their path too, so that a moved element is asked anew.
   k += '\x1f';
-  k += path;
-  return k;
+  const size_t at = k.size();
+  k += o.path;
+  for (char *c = k.data() + at, *end = k.data() + k.size(); c != end; ++c) {
+    if (static_cast<unsigned char>(*c) >= 0x80) {
+      k.resize(at);
+      k += win::fold_case(o.path);
+      return;
+    }
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  }
 }
 
 int bad_handle(vob_handle_t vob) {
@@ -125,12 +133,13 @@ vob_handle_t open_repository(const vdstore::VobInfo& vob) {
 }
 
 vob_oid_t object_id(vob_handle_t vob, const Object& object) {
-  std::string key = key_of(object);
+  thread_local std::string key;
+  key_of(object, key);
   Tables& t = tables();
   std::lock_guard lock(t.mu);
   auto r = t.repositories.find(vob);
   if (r == t.repositories.end()) return 0;
-  auto [it, added] = r->second.ids.try_emplace(std::move(key), t.next_object);
+  const auto [it, added] = r->second.ids.try_emplace(key, t.next_object);
   if (!added) return it->second;
   const vob_oid_t id = t.next_object++;
   r->second.objects.emplace(id, object);
