@@ -66,7 +66,7 @@ vdstore::Result<Listing> list_path(const std::string& path, const std::string& s
     const StateRow* row = nullptr;
     std::string shown, line;
   };
-  thread_local Last last;
+  Last& last = ulmoratbs::per_thread<Last>();
   if (last.info != d->shared() || last.row != d->row || last.shown != shown) {
     last.line = listing_line(*d, shown);
     last.info = d->shared();
@@ -109,7 +109,7 @@ Objects objects_of(const Described& d, bool with_branch) {
     uint64_t epoch = 0;
     Objects objects;
   };
-  thread_local Last last;
+  Last& last = ulmoratbs::per_thread<Last>();
   const uint64_t epoch = ulmoravob::handles_epoch();
   if (last.info == d.shared() && last.directory == d.directory && last.epoch == epoch &&
       (last.objects.branch || !with_branch))
@@ -121,7 +121,10 @@ Objects objects_of(const Described& d, bool with_branch) {
   // One object, changed from each to the next: the element, its version, its branch. Its room
   // serves the next listing too, so each of its fields is set here.
   static_assert(sizeof(ulmoravob::Object) == 184, "every field of Object must be set below");
-  thread_local ulmoravob::Object x;
+  struct Room {
+    ulmoravob::Object x;
+  };
+  ulmoravob::Object& x = ulmoratbs::per_thread<Room>().x;
   x.kind = ulmoravob::Object::Kind::Element;
   x.path = d.info.path;
   x.view_uuid = d.info.view.uuid;

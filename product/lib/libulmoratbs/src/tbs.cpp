@@ -34,10 +34,8 @@ struct Home {
   std::string home;
   uint64_t serial = 0;  // moves with the home's text
 };
-thread_local Home home_looked;
 
-const std::string& product_home() {
-  Home& h = home_looked;
+const std::string& product_home(Home& h) {
   const uint64_t now_scope = win::CallScope::current();
   if (now_scope != 0 && now_scope == h.asked_in) return h.home;
   const auto [scope, root, changes, root_serial] = win::look_at_machine();
@@ -118,7 +116,6 @@ struct Memos {
     return *victim;
   }
 };
-thread_local Memos memos;
 
 // Where full paths lie on the host, as their last resolution found them spelt. A path's host
 // text follows from its own text and the machine root alone: while the file is still there as
@@ -128,11 +125,10 @@ struct KeptHosts {
   std::string root;
   std::unordered_map<std::string, std::string> hosts;
 };
-thread_local KeptHosts kept_hosts;
 
 // As win::to_host_path(path, host, entry).
-bool locate_on_host(const std::string& path, const std::string& root, std::string& host, struct stat& entry) {
-  KeptHosts& k = kept_hosts;
+bool locate_on_host(KeptHosts& k, const std::string& path, const std::string& root, std::string& host,
+                    struct stat& entry) {
   if (k.root != root) {
     k.hosts.clear();
     k.root = root;
@@ -157,22 +153,30 @@ bool absolute(const std::string& path) {
          (path[2] == '\\' || path[2] == '/');
 }
 
-}  // namespace
+// This thread's store while its product home is the same, without the process-wide lock.
+struct KeptStore {
+  uint64_t home_serial = 0;
+  std::optional<vdstore::Store> store;
+};
 
-vdstore::Result<vdstore::Store> store() {
+// What this thread keeps, in one place: each call finds it once.
+struct ThreadState {
+  Home home;
+  KeptStore kept;
+  Memos memos;
+  KeptHosts hosts;
+  std::string host_room;  // a described path's host text, made again at each describe
+};
+
+vdstore::Result<vdstore::Store> store_of(ThreadState& t) {
   static std::mutex mu;
   static std::optional<vdstore::Store> cached;
   static std::string cached_home;
-  // This thread's store while its product home is the same, without the process-wide lock.
-  struct Kept {
-    uint64_t home_serial = 0;
-    std::optional<vdstore::Store> store;
-  };
-  thread_local Kept kept;
-  const std::string& home = product_home();
+  KeptStore& kept = t.kept;
+  const std::string& home = product_home(t.home);
   if (home.empty())
     return vdstore::Status::failure(vdstore::ErrorKind::NotFound, "the product is not installed");
-  if (kept.store && kept.home_serial == home_looked.serial) return *kept.store;
+  if (kept.store && kept.home_serial == t.home.serial) return *kept.store;
   std::lock_guard lock(mu);
   if (!cached || (cached_home != home && !win::iequals(cached_home, home))) {
     vdstore::Result<vdstore::Store> s = vdstore::Store::open(home);
@@ -181,9 +185,13 @@ vdstore::Result<vdstore::Store> store() {
     cached_home = home;
   }
   kept.store = *cached;
-  kept.home_serial = home_looked.serial;
+  kept.home_serial = t.home.serial;
   return *cached;
 }
+
+}  // namespace
+
+vdstore::Result<vdstore::Store> store() { return store_of(per_thread<ThreadState>()); }
 
 namespace {
 
@@ -207,7 +215,9 @@ void classify(Described& d, bool other) {
 }  // namespace
 
 vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
-  vdstore::Result<vdstore::Store> s = store();
+  ThreadState& t = per_thread<ThreadState>();
+  Memos& memos = t.memos;
+  vdstore::Result<vdstore::Store> s = store_of(t);
   if (!s) return s.status();
   // Taken before the store and the disk are read: a change made meanwhile misses next time.
   const uint64_t generation = s->generation();
@@ -234,14 +244,12 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   // The file's status stays right while the file is the same (its attributes move its ctime).
   const bool same_file = memo.valid && memo.has_fstat && memo.path == path && memo.root == root;
   memo.valid = false;
-  // Filled again at each describe: its room is kept.
-  thread_local std::string host_room;
-  std::string& host = host_room;
+  std::string& host = t.host_room;
   host.clear();
   struct stat entry, seen{};
   bool looked = false, kept = false;
   if (keepable) {
-    looked = locate_on_host(path, root, host, entry);
+    looked = locate_on_host(t.hosts, path, root, host, entry);
     if (looked) seen = entry;
     kept = (looked || (!host.empty() && ::lstat(host.c_str(), &seen) == 0)) && identity_from(seen, id);
   }
@@ -288,7 +296,9 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
 }
 
 bool kept_store_part(const std::string& path, std::shared_ptr<const vdstore::PathInfo>& out) {
-  vdstore::Result<vdstore::Store> s = store();
+  ThreadState& t = per_thread<ThreadState>();
+  Memos& memos = t.memos;
+  vdstore::Result<vdstore::Store> s = store_of(t);
   if (!s) return false;
   const uint64_t generation = s->generation();
   if (generation == vdstore::Store::kUnknownGeneration) return false;
@@ -413,7 +423,7 @@ int tbs_get_fstat_db(const char* path, int /*flags*/, tbs_fstat_t* fstat, uint32
   // The file that this exported call has just described: its identity was looked at then.
   const uint64_t scope = win::CallScope::current();
   Memo* found = nullptr;
-  for (Memo& m : memos.entries)
+  for (Memo& m : per_thread<ThreadState>().memos.entries)
     if (scope != 0 && m.valid && m.checked_in == scope && (m.d->info.path == path || m.path == path) &&
         (!found || m.used > found->used))
       found = &m;

@@ -34,7 +34,7 @@ vdstore::Result<std::shared_ptr<const vdstore::ViewInfo>> view_by_uuid(vdstore::
     tbs_uuid_t uuid{};
     std::shared_ptr<const vdstore::ViewInfo> view;
   };
-  thread_local Last last;
+  Last& last = ulmoratbs::per_thread<Last>();
   const uint64_t generation = s.generation();
   if (generation != vdstore::Store::kUnknownGeneration && last.view && last.generation == generation &&
       tbs_uuid_eq(&last.uuid, &uuid) && last.home == s.home())
@@ -71,7 +71,7 @@ const std::string& storage_folder(const vdstore::Store& s) {
   struct Made {
     std::string home, folder;
   };
-  thread_local Made made;
+  Made& made = ulmoratbs::per_thread<Made>();
   if (made.folder.empty() || made.home != s.home()) {
     made.home = s.home();
     made.folder = made.home + "\\" + vdstore::kStoreFolder;
@@ -115,7 +115,7 @@ const Uuids& uuids_of(const std::shared_ptr<const vdstore::PathInfo>& info) {
     uint64_t uses = 0;
     ReadUuid view, vob;  // the same for every path of a view
   };
-  thread_local Kept kept;
+  Kept& kept = ulmoratbs::per_thread<Kept>();
   size_t oldest = 0;
   for (size_t k = 0; k < kept.slots.size(); ++k) {
     if (kept.slots[k].info == info) {

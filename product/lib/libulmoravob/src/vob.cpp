@@ -133,7 +133,10 @@ vob_handle_t open_repository(const vdstore::VobInfo& vob) {
 }
 
 vob_oid_t object_id(vob_handle_t vob, const Object& object) {
-  thread_local std::string key;
+  struct Key {
+    std::string text;
+  };
+  std::string& key = ulmoratbs::per_thread<Key>().text;
   key_of(object, key);
   Tables& t = tables();
   std::lock_guard lock(t.mu);

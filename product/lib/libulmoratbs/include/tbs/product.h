@@ -20,6 +20,15 @@ inline constexpr const char* kZelkWsFlagsValue = "ZelkWsFlags";
 // The store of the installation that the registry names; one per process and product home.
 vdstore::Result<vdstore::Store> store();
 
+// This thread's T, for a T of a function's own (a type with no linkage, so that no other library
+// shares it): one look-up per call of this, where a thread-local of a shared library is otherwise
+// looked up again at each use.
+template <class T>
+[[gnu::noinline]] T& per_thread() {
+  thread_local T t;
+  return t;
+}
+
 bool uuid_from_text(std::string_view text, tbs_uuid_t* out);
 std::string uuid_text(const tbs_uuid_t& uuid);
 
