@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "machine_internal.h"
 #include "win/hostfile.h"
@@ -29,20 +30,32 @@ std::string default_machine_root() {
 }
 
 namespace {
-thread_local int scope_depth = 0;
-thread_local uint64_t scope_serial = 0;
-thread_local uint64_t scope_counter = 0;
+
+struct ThreadMachine;
+
+// A thread's call scopes and its look at the machine, in one thread-local of a plain type: each
+// call finds it by one look-up, with no first-use guard.
+struct ThreadHere {
+  int scope_depth = 0;
+  uint64_t scope_serial = 0;
+  uint64_t scope_counter = 0;
+  ThreadMachine* machine = nullptr;  // made at its first use, owned below
+};
+thread_local ThreadHere here;
+
 }  // namespace
 
 CallScope::CallScope() {
-  if (scope_depth++ == 0) scope_serial = ++scope_counter;
+  ThreadHere& h = here;
+  if (h.scope_depth++ == 0) h.scope_serial = ++h.scope_counter;
 }
 
 CallScope::~CallScope() {
-  if (--scope_depth == 0) scope_serial = 0;
+  ThreadHere& h = here;
+  if (--h.scope_depth == 0) h.scope_serial = 0;
 }
 
-uint64_t CallScope::current() { return scope_serial; }
+uint64_t CallScope::current() { return here.scope_serial; }
 
 namespace {
 
@@ -63,10 +76,23 @@ struct ThreadMachine {
   host::ChangeCounter* counter = nullptr;
 };
 
-ThreadMachine& thread_machine() {
-  thread_local ThreadMachine t;
-  return t;
+// Owns the thread's look at the machine; at the thread's end it goes, and is not found again.
+struct MachineOwner {
+  ThreadMachine* machine = nullptr;
+  ~MachineOwner() {
+    here.machine = nullptr;
+    delete std::exchange(machine, nullptr);
+  }
+};
+
+[[gnu::noinline]] ThreadMachine& make_thread_machine(ThreadHere& h) {
+  thread_local MachineOwner owner;
+  if (!owner.machine) owner.machine = new ThreadMachine;
+  h.machine = owner.machine;
+  return *owner.machine;
 }
+
+ThreadMachine& thread_machine(ThreadHere& h) { return h.machine ? *h.machine : make_thread_machine(h); }
 
 const char* machine_root_variable(ThreadMachine& t) {
   static constexpr std::string_view kPrefix = "VD_MACHINE_ROOT=";
@@ -125,7 +151,10 @@ std::atomic<uint64_t> root_serials{0};
 
 }  // namespace
 
-const std::string& machine_root() { return machine_root(thread_machine(), scope_serial); }
+const std::string& machine_root() {
+  ThreadHere& h = here;
+  return machine_root(thread_machine(h), h.scope_serial);
+}
 
 std::string machine_root_problem() {
   const char* value = std::getenv(kMachineRootVariable);
@@ -180,8 +209,9 @@ namespace {
 }  // namespace
 
 MachineLook look_at_machine() {
-  ThreadMachine& t = thread_machine();
-  const uint64_t scope = scope_serial;
+  ThreadHere& h = here;
+  ThreadMachine& t = thread_machine(h);
+  const uint64_t scope = h.scope_serial;
   const std::string& root = machine_root(t, scope);
   return {scope, root, machine_counter(t, scope, root)->read(), t.root_serial};
 }
@@ -189,8 +219,9 @@ MachineLook look_at_machine() {
 uint64_t machine_changes() { return look_at_machine().changes; }
 
 void note_machine_change() {
-  ThreadMachine& t = thread_machine();
-  machine_counter(t, scope_serial, machine_root(t, scope_serial))->bump();
+  ThreadHere& h = here;
+  ThreadMachine& t = thread_machine(h);
+  machine_counter(t, h.scope_serial, machine_root(t, h.scope_serial))->bump();
 }
 
 // ---- UTF-8 helpers ----
