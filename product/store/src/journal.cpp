@@ -162,9 +162,12 @@ bool good_frame(std::string_view bytes, size_t at) {
 }
 
 // A good frame starting anywhere after `at`: the damage is not a torn end (a damaged length can
-// make a frame look as if it ran past the end).
+// make a frame look as if it ran past the end). A head of zeros is no good frame (an empty
+// frame's checksum is not 0), so none starts in the zeros that end `bytes`: a journal's free end
+// is not searched.
 bool good_frame_after(std::string_view bytes, size_t at) {
-  for (size_t q = at + 1; q + kFrameHead <= bytes.size(); ++q)
+  const size_t last = zeros_from(bytes, at + 1);
+  for (size_t q = at + 1; q < last && q + kFrameHead <= bytes.size(); ++q)
     if (good_frame(bytes, q)) return true;
   return false;
 }
