@@ -47,8 +47,15 @@ std::vector<std::string> read_fault_names(const std::string& path) {
 void record_call(std::string_view text) {
   auto& j = journal();
   std::lock_guard<std::mutex> guard(j.mutex);
-  if (j.calls.size() == kKeptCalls) j.calls.pop_front();
-  j.calls.emplace_back(text);
+  if (j.calls.size() < kKeptCalls) {
+    j.calls.emplace_back(text);
+    return;
+  }
+  // The oldest call's room takes the newest.
+  std::string room = std::move(j.calls.front());
+  j.calls.pop_front();
+  room.assign(text);
+  j.calls.push_back(std::move(room));
 }
 
 std::vector<std::string> recorded_calls() {

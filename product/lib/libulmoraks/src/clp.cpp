@@ -87,8 +87,8 @@ void clp_destroy_hdl(clp_hdl** handle) {
 int clp_collectdatas(const char* area, const char* call) {
   try {
     const std::string_view a = area ? area : "", c = call ? call : "";
-    std::string text;
-    text.reserve(a.size() + c.size() + 21);
+    thread_local std::string text;  // its room serves every call
+    text.clear();
     text.append("clp_collectdatas(").append(a).append(", ").append(c) += ')';
     win::record_call(text);
   } catch (...) {

@@ -72,7 +72,9 @@ int fileutl_strip_leaf(const char* path, size_t dir_size, char* dir, size_t leaf
     return fail(dir, dir_size, ERROR_INVALID_PARAMETER);
   }
   try {
-    const std::string p = path;  // dir or leaf may be the caller's path buffer
+    thread_local std::string copy;  // dir or leaf may be the caller's path buffer; its room is kept
+    copy.assign(path);
+    const std::string& p = copy;
     size_t i = p.size();
     while (i > 0 && p[i - 1] != '\\' && p[i - 1] != '/') --i;
     std::string_view d, l = p;

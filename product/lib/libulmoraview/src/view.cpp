@@ -147,9 +147,20 @@ struct Record {
   uint32_t flags = 0;
 };
 
+// A name's records: at most an eclipsing one and its own.
+struct Records {
+  std::array<Record, 2> items{};
+  size_t count = 0;
+  void push_back(const Record& r) { items.at(count++) = r; }
+  bool empty() const { return count == 0; }
+  size_t size() const { return count; }
+  const Record* begin() const { return items.data(); }
+  const Record* end() const { return items.data() + count; }
+};
+
 // The records of one name, from the state table.
-std::vector<Record> records_of(const Described& d, bool hidden) {
-  std::vector<Record> out;
+Records records_of(const Described& d, bool hidden) {
+  Records out;
   const uint32_t dir = d.directory ? entry_flag::kDirectory : 0;
   if (hidden) {
     out.push_back({kind::kWhiteOut, entry_flag::kEclipses | entry_flag::kWhiteOut | dir});
@@ -167,7 +178,7 @@ std::vector<Record> records_of(const Described& d, bool hidden) {
 void put(unsigned char* at, const void* value, size_t bytes) { std::memcpy(at, value, bytes); }
 
 // Writes the records of one name at buffer + offset; false (nothing written) when they do not fit.
-bool write_records(const Described& d, const std::vector<Record>& records, const std::string& name, uint64_t cookie,
+bool write_records(const Described& d, const Records& records, const std::string& name, uint64_t cookie,
                    unsigned char* buffer, size_t size, size_t& offset) {
   const size_t len = VIEW_DIRENT_SIZE(name.size());
   if (offset + len * records.size() > size) return false;
@@ -433,7 +444,7 @@ int view_readdir_ext(view_handle_t* view, const view_fhandle_t* dir, uint64_t co
           self ? ulmoratbs::describe(dir->pname, true) : ulmoratbs::describe(std::string(dir->pname) + "\\" + name, true);
       if (!d) return fail_store(d.status());
       const bool hidden = d->state == PathState::Missing && d->info.element && is_hidden(d->info);
-      const std::vector<Record> records = records_of(*d, hidden);
+      const Records records = records_of(*d, hidden);
       if (!records.empty() && !write_records(*d, records, name, 0, out, size, offset))
         return fail(ERROR_INSUFFICIENT_BUFFER, "the entry of \"%s\" does not fit %zu bytes", name, size);
       *bytes = offset;
@@ -450,7 +461,7 @@ int view_readdir_ext(view_handle_t* view, const view_fhandle_t* dir, uint64_t co
       vdstore::Result<Described> d = ulmoratbs::describe(whole.info.path + "\\" + names[i], true);
       if (!d) return fail_store(d.status());
       const bool hidden = d->state == PathState::Missing && d->info.element && is_hidden(d->info);
-      const std::vector<Record> records = records_of(*d, hidden);
+      const Records records = records_of(*d, hidden);
       if (records.empty()) continue;
       if (!write_records(*d, records, names[i], i + 1, out, size, offset)) {
         if (offset == 0)
