@@ -168,30 +168,42 @@ struct ThreadState {
   std::string host_room;  // a described path's host text, made again at each describe
 };
 
-vdstore::Result<vdstore::Store> store_of(ThreadState& t) {
+// This thread's store, kept while its product home is the same; null, with why in `why`, when
+// there is none. It stays where it is for the rest of the call.
+vdstore::Store* kept_store(ThreadState& t, vdstore::Status& why) {
   static std::mutex mu;
   static std::optional<vdstore::Store> cached;
   static std::string cached_home;
   KeptStore& kept = t.kept;
   const std::string& home = product_home(t.home);
-  if (home.empty())
-    return vdstore::Status::failure(vdstore::ErrorKind::NotFound, "the product is not installed");
-  if (kept.store && kept.home_serial == t.home.serial) return *kept.store;
+  if (home.empty()) {
+    why = vdstore::Status::failure(vdstore::ErrorKind::NotFound, "the product is not installed");
+    return nullptr;
+  }
+  if (kept.store && kept.home_serial == t.home.serial) return &*kept.store;
   std::lock_guard lock(mu);
   if (!cached || (cached_home != home && !win::iequals(cached_home, home))) {
     vdstore::Result<vdstore::Store> s = vdstore::Store::open(home);
-    if (!s) return s;
+    if (!s) {
+      why = s.status();
+      return nullptr;
+    }
     cached = *s;
     cached_home = home;
   }
   kept.store = *cached;
   kept.home_serial = t.home.serial;
-  return *cached;
+  return &*kept.store;
 }
 
 }  // namespace
 
-vdstore::Result<vdstore::Store> store() { return store_of(per_thread<ThreadState>()); }
+vdstore::Result<vdstore::Store> store() {
+  vdstore::Status why;
+  vdstore::Store* s = kept_store(per_thread<ThreadState>(), why);
+  if (!s) return why;
+  return *s;
+}
 
 namespace {
 
@@ -217,8 +229,9 @@ void classify(Described& d, bool other) {
 vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   ThreadState& t = per_thread<ThreadState>();
   Memos& memos = t.memos;
-  vdstore::Result<vdstore::Store> s = store_of(t);
-  if (!s) return s.status();
+  vdstore::Status why;
+  vdstore::Store* s = kept_store(t, why);
+  if (!s) return why;
   // Taken before the store and the disk are read: a change made meanwhile misses next time.
   const uint64_t generation = s->generation();
   const std::string& root = win::machine_root();
@@ -298,7 +311,8 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
 bool kept_store_part(const std::string& path, std::shared_ptr<const vdstore::PathInfo>& out) {
   ThreadState& t = per_thread<ThreadState>();
   Memos& memos = t.memos;
-  vdstore::Result<vdstore::Store> s = store_of(t);
+  vdstore::Status why;
+  vdstore::Store* s = kept_store(t, why);
   if (!s) return false;
   const uint64_t generation = s->generation();
   if (generation == vdstore::Store::kUnknownGeneration) return false;
