@@ -89,9 +89,13 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
   if (!s) return s;
   struct Changing {
     Store::Impl& impl;
+    bool change;
     ~Changing() {
       impl.changing = false;
       impl.just_read = {};
+      // A question changes no list and no repository: nothing is left over to look for, in
+      // however many the process holds.
+      if (!change) return;
       // A list changed but not written (its rewrite failed) is read again next time.
       for (auto it = impl.loaded.begin(); it != impl.loaded.end();)
         it = it->second.data.dirty ? impl.loaded.erase(it) : std::next(it);
@@ -99,13 +103,13 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
       for (auto it = impl.vobs.begin(); it != impl.vobs.end();)
         it = it->second.data.delta.empty() ? std::next(it) : impl.vobs.erase(it);
     }
-  } changing{impl};
+  } changing{impl, change};
   impl.changing = change;
   try {
     auto result = body();
     // A commit is flushed before its change is reported; its views were brought up to date
     // while the disk wrote it.
-    if (Status s = impl.settle_commits(); !s) return s;
+    if (Status s = change ? impl.settle_commits() : Status(); !s) return s;
     return result;
   } catch (const std::exception& e) {
     // Records are checked as they are read; this is the last line that keeps a fault inside.
