@@ -187,6 +187,10 @@ struct Loaded {
   std::set<std::string> touched;  // keys changed since written
   void put(const std::string& key, LoadedEntry e) {
     entries[key] = std::move(e);
+    touch(key);
+  }
+  // The entry of `key` was changed where it lies.
+  void touch(const std::string& key) {
     touched.insert(key);
     dirty = true;
   }

@@ -79,20 +79,26 @@ void walk(const VobData& vob, const ViewData& view, uint64_t id, const std::stri
   }
 }
 
-// What the view selects on the way to the path `names` below the repository's root, and below it.
-void walk_path(const VobData& vob, const ViewData& view, const std::vector<std::string>& names,
-               std::map<std::string, Desired>& out) {
+// What the view selects on the way to `path` (names below the repository's root) and below it.
+void walk_path(const VobData& vob, const ViewData& view, std::string_view path, std::map<std::string, Desired>& out) {
   uint64_t cur = kRootElement;
-  std::string rel = vob.tag;
-  for (size_t i = 0;; ++i) {
-    if (i == names.size()) return walk(vob, view, cur, rel, static_cast<int>(i), out);
+  std::string rel = vob.tag, name;
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  size_t at = 0;
+  for (int depth = 0;; ++depth) {
+    while (at < path.size() && separator(path[at])) ++at;
+    if (at == path.size()) return walk(vob, view, cur, rel, depth, out);
     std::string key = win::fold_case(rel);
     Desired d;
     if (view.whiteouts.count(key) || !desire(vob, view, cur, rel, d)) return;
     const Element& e = *d.e;
     out.insert_or_assign(std::move(key), std::move(d));
+    size_t end = at;
+    while (end < path.size() && !separator(path[end])) ++end;
+    name.assign(path.substr(at, end - at));
+    at = end;
     const Entries* es = selected_entries(vob, e, view);
-    auto hit = es ? es->find(names[i]) : Entries::const_iterator{};
+    auto hit = es ? es->find(name) : Entries::const_iterator{};
     if (!es || hit == es->end()) return;
     cur = hit->second;
     rel.append(1, '\\').append(hit->first);
@@ -192,10 +198,11 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     }
     // Only the paths in scope and the folders on their way: a change costs what it touches.
     for (const auto& p : scope) {
-      std::vector<std::string> names = split_path(p);
-      if (names.empty() || names[0] != win::fold_case(ref.tag)) continue;
-      names.erase(names.begin());
-      walk_path(**vob, view, names, desired);
+      std::string_view rest = p;
+      while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.remove_prefix(1);
+      const size_t end = rest.find_first_of("\\/");
+      if (rest.empty() || !win::iequals(rest.substr(0, end), ref.tag)) continue;
+      walk_path(**vob, view, end == std::string_view::npos ? std::string_view() : rest.substr(end), desired);
     }
   }
   bool changed = false;
@@ -273,6 +280,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     changed = true;
   }
 
+  std::string host;  // of each entry rewritten, in one room
   for (const auto& [key, d] : desired) {
     if (!in_scope(key)) continue;
     LoadedEntry* le = d.entry;
@@ -283,7 +291,8 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     if (mode == RefreshMode::CheckoutsOnly && le && le->checked_out == d.checked_out) continue;
     bool same = le && le->branch == d.branch && le->version == d.version && le->checked_out == d.checked_out;
     if (same && !check_disk) continue;
-    const std::string host = root + "/" + host_rel(d.rel);
+    host.assign(root).append(1, '/');
+    std::replace_copy(d.rel.begin(), d.rel.end(), std::back_inserter(host), '\\', '/');
     struct stat st;
     bool exists;
     if (!just_looked.host.empty() && just_looked.host == host) {
@@ -295,7 +304,26 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     }
     if (same && exists) continue;
     const Element& e = *d.e;
-    LoadedEntry next{d.rel, d.vob->uuid, d.element, d.dir, d.branch, d.version, d.checked_out, 0, 0, 0};
+    // What the list then says of it, written over its entry (and that entry's room) when it has one.
+    auto record = [&, &key = key, &d = d](int64_t size = 0, int64_t mtime_ns = 0, uint64_t hash = 0) {
+      LoadedEntry made;
+      LoadedEntry& to = le ? *le : made;
+      to.rel = d.rel;
+      to.vob_uuid = d.vob->uuid;
+      to.element = d.element;
+      to.dir = d.dir;
+      to.branch = d.branch;
+      to.version = d.version;
+      to.checked_out = d.checked_out;
+      to.size = size;
+      to.mtime_ns = mtime_ns;
+      to.hash = hash;
+      if (le)
+        loaded.touch(key);
+      else
+        loaded.put(key, std::move(made));
+      changed = true;
+    };
     // Something of the user's is in the way: moved aside, never overwritten.
     auto move_aside = [&, &d = d](const char* why) {  // clang 14 captures no structured binding
       std::string aside = free_keep_name(host);
@@ -318,16 +346,14 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
         failed(error);
         continue;
       }
-      loaded.put(key, next);
-      changed = true;
+      record();
       continue;
     }
     if (exists && le && snapshot && !le->checked_out && file_modified_since_load(host, *le)) {
       if (d.checked_out) {
         // A hijacked copy becomes the checked-out file as it is.
         if (!io::set_writable(host, true, error, &st)) failed(error);
-        loaded.put(key, next);
-        changed = true;
+        record();
       } else {
         note("kept hijacked " + d.rel);
       }
@@ -347,8 +373,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       if (!current && !equals_a_version(e, size, sum) && !move_aside("the changed copy")) continue;
       if (current && d.checked_out) {
         if (!io::set_writable(host, true, error, &st)) failed(error);
-        loaded.put(key, next);
-        changed = true;
+        record();
         continue;
       }
     }
@@ -376,33 +401,32 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
         failed(error);
         continue;
       }
-      loaded.put(key, next);
-      changed = true;
+      record();
       continue;
     }
-    Result<std::string> content = read_content(*d.vob, *d.content, d.branch, d.rel);
-    if (!content) {
-      failed(content.message());
-      continue;
-    }
-    bool in_place = false;
-    int fd = -1;  // the file, open, when the operation read it
-    if (exists && static_cast<uint64_t>(st.st_size) == content->size()) {
-      // The file that the operation has just read as this content (a check-in's) is not read again.
-      if (just_read.host == host && just_read.id == win::host::id_of(st) && just_read.sum == d.content->sum) {
-        in_place = true;
-        fd = just_read.file.get();
-      } else {
+    // The file that the operation has just read as this content (a check-in's) is neither read
+    // again nor given the stored copy of what it holds.
+    bool in_place = exists && static_cast<uint64_t>(st.st_size) == d.content->size && just_read.host == host &&
+                    just_read.id == win::host::id_of(st) && just_read.sum == d.content->sum;
+    const int fd = in_place ? just_read.file.get() : -1;  // the file, open, as the operation read it
+    uint64_t size = d.content->size;
+    if (!in_place) {
+      Result<std::string> content = read_content(*d.vob, *d.content, d.branch, d.rel);
+      if (!content) {
+        failed(content.message());
+        continue;
+      }
+      size = content->size();
+      if (exists && static_cast<uint64_t>(st.st_size) == size) {
         std::string now;
         in_place = io::read_file(host, now, error) && now == *content;
       }
-    }
-    if (in_place) {
-      if (!io::set_writable(host, false, error, &st, fd)) {
+      if (!in_place && !io::write_view_copy(host, *content, 0444, error)) {
         failed(error);
         continue;
       }
-    } else if (!io::write_view_copy(host, *content, 0444, error)) {
+    }
+    if (in_place && !io::set_writable(host, false, error, &st, fd)) {
       failed(error);
       continue;
     }
@@ -410,17 +434,13 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     if (io::set_mtime(host, d.content->mtime, error, fd)) {
       // What the file now shows, without looking again.
       stamp.exists = true;
-      stamp.size = static_cast<off_t>(content->size());
+      stamp.size = static_cast<off_t>(size);
       stamp.mtime_ns = d.content->mtime * 1000000000;
     } else {
       failed(error);
       io::stamp_of(host, stamp);
     }
-    next.size = stamp.exists ? stamp.size : -1;
-    next.mtime_ns = stamp.mtime_ns;
-    next.hash = d.content->sum;
-    loaded.put(key, next);
-    changed = true;
+    record(stamp.exists ? stamp.size : -1, stamp.mtime_ns, d.content->sum);
     if (report) note("loaded " + d.rel + " " + VersionId{d.branch, d.version}.text());
   }
   if (changed || loaded.dirty) {
