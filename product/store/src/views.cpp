@@ -475,6 +475,8 @@ const Branch* selected_branch(const Element& e, const ViewData& view) {
   // Nearly every element has one branch: the same choice, in one comparison or two.
   if (e.branches.size() == 1) {
     const auto& [name, b] = *e.branches.begin();
+    // Spelled alike, as nearly always: no folding.
+    if (name == view.branch || name == kMainBranch) return &b;
     return win::iequals(name, view.branch) || win::iequals(name, kMainBranch) ? &b : nullptr;
   }
   auto it = e.branches.find(view.branch);
