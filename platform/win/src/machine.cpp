@@ -320,6 +320,7 @@ int icompare(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y && x < 0x80) continue;
     if (x >= 0x80 || y >= 0x80) {
       std::string fa = fold_case(a.substr(i)), fb = fold_case(b.substr(i));
       return fa.compare(fb) < 0 ? -1 : (fa == fb ? 0 : 1);

@@ -259,7 +259,8 @@ std::string view_tag_of(const Store::Impl& impl, const std::string& uuid, std::s
 
 Status commit_and_refresh(Store::Impl& impl, VobData& vob, const ViewData* acting, const std::vector<std::string>& scope,
                           bool no_paths) {
-  Status s = impl.commit_vob(vob, scope.empty() && !no_paths ? std::vector<std::string>{vob.tag} : scope);
+  const std::vector<std::string> whole = scope.empty() && !no_paths ? std::vector<std::string>{vob.tag} : std::vector<std::string>{};
+  Status s = impl.commit_vob(vob, whole.empty() ? scope : whole);
   if (!s) return s;
   return impl.refresh_after(vob, acting, scope, no_paths);
 }

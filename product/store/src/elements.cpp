@@ -171,7 +171,7 @@ Status Store::checkin(const std::string& path, const CheckinOptions& options) {
     auto coit = vob.checkouts.find({e.id, view.uuid});
     if (coit == vob.checkouts.end())
       return not_checked_out(l, view);
-    Checkout co = coit->second;
+    const Checkout& co = coit->second;
     Branch& b = e.branches.at(co.branch);
     if (vob.replicated && !win::iequals(b.master, vob.local_replica))
       return fail(ErrorKind::NotMastered, "branch \"" + b.name + "\" of " + l.full + " is mastered by replica \"" +
@@ -215,12 +215,12 @@ Status Store::checkin(const std::string& path, const CheckinOptions& options) {
     }
     b.versions.push_back(std::move(v));
     vob.delta.versions.emplace_back(e.id, b.name, latest + 1);
-    vob.checkouts.erase(coit);
     vob.delta.checkouts.insert({e.id, view.uuid});
     if (options.keep_checked_out) {
-      co.predecessor = latest + 1;
-      co.time = now_seconds();
-      vob.checkouts[{e.id, view.uuid}] = co;
+      coit->second.predecessor = latest + 1;
+      coit->second.time = now_seconds();
+    } else {
+      vob.checkouts.erase(coit);
     }
     Status s = impl.commit_vob(vob, {l.view_rel});
     if (!s) return s;

@@ -674,7 +674,8 @@ Status Store::Impl::catch_up(const ViewData& view, VobData& vob, const std::vect
 Status Store::Impl::refresh_after(VobData& vob, const ViewData* acting, const std::vector<std::string>& scope,
                                   bool no_paths) {
   Status first;
-  std::vector<std::string> paths = scope.empty() && !no_paths ? std::vector<std::string>{vob.tag} : scope;
+  const std::vector<std::string> whole = scope.empty() && !no_paths ? std::vector<std::string>{vob.tag} : std::vector<std::string>{};
+  const std::vector<std::string>& paths = whole.empty() ? scope : whole;
   for (const auto& view : catalog.data.views) {
     if (!view_sees(view, vob.tag)) continue;
     Status s;
