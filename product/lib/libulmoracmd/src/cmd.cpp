@@ -21,26 +21,30 @@ static_assert(offsetof(cmd_catobj_t, kind) == 2308 && offsetof(cmd_catobj_t, vob
 
 namespace ulmoracmd {
 
-// One pass over the row's pattern: a branch or a name that holds a placeholder's text is
-// printed as it is, never filled in again.
-std::string listing_line(const Described& d, const std::string& shown) {
+namespace {
+
+// One pass over the row's pattern, written over `line` (its room is kept): a branch or a name
+// that holds a placeholder's text is printed as it is, never filled in again.
+void fill_listing_line(const Described& d, const std::string& shown, std::string& line) {
   const std::string_view pattern = d.row->ls_line;
-  std::string line;
+  line.clear();
   line.reserve(pattern.size() + shown.size() + 2 * d.info.version.branch.size() + d.info.view.branch.size() + 24);
   for (size_t at = 0; at < pattern.size();) {
     if (pattern[at] == '{' && at + 2 < pattern.size() && pattern[at + 2] == '}') {
       const char which = pattern[at + 1];
       if (which == 'b' || which == 'v' || which == 'r' || which == 'p') {
-        if (which == 'b') {
+        if (which == 'b' || which == 'v') {
           line += '\\';
           line += d.info.version.branch;
-        } else if (which == 'v') {
-          line += d.info.version.text();
+        }
+        if (which == 'v') {
+          line += '\\';
+          line += std::to_string(d.info.version.number);
         } else if (which == 'r') {
           line += '\\';
           line += d.info.view.branch;
           line += "\\LATEST";
-        } else {
+        } else if (which == 'p') {
           line += shown;
         }
         at += 3;
@@ -49,6 +53,13 @@ std::string listing_line(const Described& d, const std::string& shown) {
     }
     line += pattern[at++];
   }
+}
+
+}  // namespace
+
+std::string listing_line(const Described& d, const std::string& shown) {
+  std::string line;
+  fill_listing_line(d, shown, line);
   return line;
 }
 
@@ -68,7 +79,8 @@ vdstore::Result<Listing> list_path(const std::string& path, const std::string& s
   };
   Last& last = ulmoratbs::per_thread<Last>();
   if (last.info != d->shared() || last.row != d->row || last.shown != shown) {
-    last.line = listing_line(*d, shown);
+    last.info.reset();  // not taken for the old one while the line is made
+    fill_listing_line(*d, shown, last.line);
     last.info = d->shared();
     last.row = d->row;
     last.shown = shown;
