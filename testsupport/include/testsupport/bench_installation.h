@@ -21,6 +21,16 @@
 
 namespace testsupport {
 
+// Making a repository frees many small blocks, which the allocator sorts at its next larger
+// requests, ten thousand a request: it is done here, so that the calls timed next do not pay
+// for the setup.
+inline void settle_allocator() {
+  for (int i = 0; i < 64; ++i) {
+    void* volatile block = std::malloc(4096);
+    std::free(block);
+  }
+}
+
 // Made at the first call of the process; later calls give the first call's result.
 inline bool bench_installation(const std::vector<vdstore::NewFile>& files) {
   static std::unique_ptr<TempMachineRoot> root;
@@ -32,6 +42,7 @@ inline bool bench_installation(const std::vector<vdstore::NewFile>& files) {
   auto store = vdstore::Store::open(inst->home());
   if (!store || !store->make_vob("src") || !store->make_view("dev")) return false;
   ok = store->add_files("src", files).ok();
+  settle_allocator();
   return ok;
 }
 
@@ -63,6 +74,7 @@ inline std::string bench_vob(int64_t count, const std::function<bool(vdstore::St
     if (!store || !store->make_vob(tag) || !store->add_files(tag, bench_files(count))) return {};
     if (also && !also(*store, tag)) return {};
     made.insert(count);
+    settle_allocator();
   }
   return tag;
 }
