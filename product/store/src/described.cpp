@@ -27,17 +27,40 @@ std::vector<CheckoutInfo> checkouts_of_element(const Store::Impl& impl, const Vo
   return out;
 }
 
+namespace {
+// The described element as the store holds it now, with its repository.
+Result<std::pair<VobData*, const Element*>> described_element(Store::Impl& impl, const PathInfo& described) {
+  if (!described.element) return fail(ErrorKind::NotElement, described.path + " is not an element");
+  Result<VobData*> vob = impl.load_vob(described.vob.uuid);
+  if (!vob) return vob.status();
+  auto e = (*vob)->elements.find(described.element_id);
+  // The element may have gone since it was described.
+  if (e == (*vob)->elements.end() || e->second.uuid != described.element_uuid)
+    return fail(ErrorKind::NotFound, described.path + " is no longer an element");
+  return std::pair<VobData*, const Element*>(*vob, &e->second);
+}
+}  // namespace
+
 Result<std::vector<CheckoutInfo>> Store::checkouts(const PathInfo& described) {
   Impl& impl = *impl_;
   return with_store(impl, false, [&]() -> Result<std::vector<CheckoutInfo>> {
-    if (!described.element) return fail(ErrorKind::NotElement, described.path + " is not an element");
-    Result<VobData*> vob = impl.load_vob(described.vob.uuid);
-    if (!vob) return vob.status();
-    auto e = (*vob)->elements.find(described.element_id);
-    // The element may have gone since it was described.
-    if (e == (*vob)->elements.end() || e->second.uuid != described.element_uuid)
-      return fail(ErrorKind::NotFound, described.path + " is no longer an element");
-    return checkouts_of_element(impl, **vob, e->second);
+    auto found = described_element(impl, described);
+    if (!found) return found.status();
+    return checkouts_of_element(impl, *found->first, *found->second);
+  });
+}
+
+Result<bool> Store::checked_out_elsewhere(const PathInfo& described) {
+  Impl& impl = *impl_;
+  return with_store(impl, false, [&]() -> Result<bool> {
+    auto found = described_element(impl, described);
+    if (!found) return found.status();
+    // The element's check-outs lie together, ordered by view.
+    const auto& cos = found->first->checkouts;
+    for (auto it = cos.lower_bound({found->second->id, std::string()});
+         it != cos.end() && it->first.first == found->second->id; ++it)
+      if (it->first.second != described.view.uuid) return true;
+    return false;
   });
 }
 

@@ -166,6 +166,28 @@ TEST_F(StoreTest, ReservedCheckoutLeavesOthersOnlyUnreserved) {
   EXPECT_FALSE((*cos)[0].reserved);
 }
 
+TEST_F(StoreTest, CheckedOutElsewhereCountsOnlyOtherViewsOfThatElement) {
+  ASSERT_OK(store->make_view("dev2"));
+  const std::string mine = kDevFile, theirs = "M:\\dev2\\src\\dir\\a.c";
+  auto elsewhere = [&](const std::string& path) {
+    vdstore::Result<bool> r = store->checked_out_elsewhere(describe(path));
+    EXPECT_TRUE(r.ok()) << path << ": " << r.status().message();
+    return r.ok() && *r;
+  };
+  EXPECT_FALSE(elsewhere(mine)) << "nothing is checked out";
+  // Other elements, on both sides of the file's in the store.
+  ASSERT_OK(store->checkout("M:\\dev2\\src\\dir", {}));
+  ASSERT_OK(store->checkout("M:\\dev2\\src\\dir\\b.c", {}));
+  EXPECT_FALSE(elsewhere(mine)) << "another element's check-out counted";
+  ASSERT_OK(store->checkout(mine, {}));
+  EXPECT_FALSE(elsewhere(mine)) << "the view's own check-out counted";
+  EXPECT_TRUE(elsewhere(theirs)) << "the other view's check-out missed";
+
+  ASSERT_TRUE(win::write_file("M:\\dev\\src\\dir\\private.c", "x\n"));
+  EXPECT_EQ(store->checked_out_elsewhere(describe("M:\\dev\\src\\dir\\private.c")).kind(),
+            ErrorKind::NotElement);
+}
+
 TEST_F(StoreTest, UncheckoutRestoresTheVersionAndCanKeepACopy) {
   ASSERT_OK(store->checkout(kDevFile, {}));
   ASSERT_TRUE(win::write_file(kDevFile, "draft\n"));

@@ -209,14 +209,9 @@ namespace {
 
 // Whether another view has the element checked out (an extra read of the store).
 vdstore::Result<bool> checked_out_elsewhere(vdstore::Store& s, const vdstore::PathInfo& info) {
-  bool other = false;
   // A whited-out name is not found in its view: there is nothing to ask about it.
-  if (info.element && !info.checked_out && !info.whited_out) {
-    vdstore::Result<std::vector<vdstore::CheckoutInfo>> cos = s.checkouts(info);
-    if (!cos) return cos.status();
-    for (const auto& co : *cos) other = other || co.view_uuid != info.view.uuid;
-  }
-  return other;
+  if (info.element && !info.checked_out && !info.whited_out) return s.checked_out_elsewhere(info);
+  return false;
 }
 
 void classify(Described& d, bool other) {

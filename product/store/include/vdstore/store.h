@@ -271,6 +271,8 @@ class Store {
   Result<std::vector<CheckoutInfo>> checkouts(const std::string& path);  // in every view
   // The same for an element that describe() has just answered for, without locating it again.
   Result<std::vector<CheckoutInfo>> checkouts(const PathInfo& described);
+  // Whether a view other than the described one has that element checked out.
+  Result<bool> checked_out_elsewhere(const PathInfo& described);
   // A number that changes whenever anything in the store changes (from any process), so that an
   // answer can be kept while it stays the same; kUnknownGeneration while a change is being made.
   static constexpr uint64_t kUnknownGeneration = ~uint64_t(0);
