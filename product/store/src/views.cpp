@@ -131,10 +131,10 @@ void for_each_in_scope(Map& entries, const std::vector<std::string>& scope, F&& 
   }
 }
 
-std::string host_rel(const std::string& rel) {
-  std::string out = rel;
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
+// The host path of `rel` in the view folder `root`, made in `out` (its room is kept).
+void host_path(const std::string& root, const std::string& rel, std::string& out) {
+  out.assign(root).append(1, '/');
+  std::replace_copy(rel.begin(), rel.end(), std::back_inserter(out), '\\', '/');
 }
 
 // The copy in the folder against the stored versions of its element.
@@ -217,7 +217,8 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     // version; any other copy is the user's (hijacked in a snapshot view, moved aside in a
     // dynamic one); a checked-out copy stays the check-out.
     for (const auto& [key, d] : desired) {
-      std::string host = root + "/" + host_rel(d.rel);
+      std::string host;
+      host_path(root, d.rel, host);
       struct stat st;
       if (::lstat(host.c_str(), &st) != 0 || d.dir != S_ISDIR(st.st_mode)) continue;
       LoadedEntry le{d.rel, d.vob->uuid, d.element, d.dir, d.branch, d.version, d.checked_out, 0, 0, 0};
@@ -264,7 +265,8 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
   std::sort(gone.rbegin(), gone.rend());
   for (const auto& key : gone) {
     const LoadedEntry& le = loaded.entries.at(key);
-    std::string host = root + "/" + host_rel(le.rel);
+    std::string host;
+    host_path(root, le.rel, host);
     if (le.dir) {
       // A folder that still holds private files stays, as a private folder.
       if (::rmdir(host.c_str()) == 0) note("removed " + le.rel);
@@ -291,8 +293,7 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
     if (mode == RefreshMode::CheckoutsOnly && le && le->checked_out == d.checked_out) continue;
     bool same = le && le->branch == d.branch && le->version == d.version && le->checked_out == d.checked_out;
     if (same && !check_disk) continue;
-    host.assign(root).append(1, '/');
-    std::replace_copy(d.rel.begin(), d.rel.end(), std::back_inserter(host), '\\', '/');
+    host_path(root, d.rel, host);
     struct stat st;
     bool exists;
     if (!just_looked.host.empty() && just_looked.host == host) {

@@ -253,7 +253,7 @@ int check_dir(view_handle_t* view, const view_fhandle_t* dir) {
   if (!view || !dir) return ERROR_INVALID_PARAMETER;
   if (!tbs_uuid_eq(&view->uuid, &dir->view))
     return fail(ERROR_INVALID_PARAMETER, "the folder \"%.*s\" is not in the view %s", VIEW_PNAME_SIZE, dir->pname,
-                view->info.tag.c_str());
+                view->info->tag.c_str());
   if (!memchr(dir->pname, '\0', sizeof dir->pname)) return ERROR_INVALID_PARAMETER;
   return 0;
 }
@@ -309,7 +309,7 @@ int view_get_handle_by_uuid(const tbs_uuid_t* uuid, const char* tag, const char*
       if (folder != storage && !win::iequals(storage, folder))
         return fail(ERROR_PATH_NOT_FOUND, "the storage \"%s\" of view %s cannot be reached", storage, v->tag.c_str());
     }
-    *view = new view_handle{v, *v, *uuid};
+    *view = new view_handle{v, *uuid};
     return 0;
   });
 }
@@ -325,8 +325,7 @@ int view_get_handle_by_tag(const char* tag, int /*flags*/, view_handle_t** view)
     if (!v) return fail_store(v.status());
     tbs_uuid_t u;
     if (!ulmoratbs::uuid_from_text(v->uuid, &u)) return fail(ERROR_INVALID_DATA, "view %s has a bad uuid", tag);
-    auto shared = std::make_shared<const vdstore::ViewInfo>(std::move(*v));
-    *view = new view_handle{shared, *shared, u};
+    *view = new view_handle{std::make_shared<const vdstore::ViewInfo>(std::move(*v)), u};
     return 0;
   });
 }
@@ -417,7 +416,7 @@ int view_readdir_ext(view_handle_t* view, const view_fhandle_t* dir, uint64_t co
     if (int rc = check_dir(view, dir)) return rc;
     if (faulted("view_readdir_ext")) return static_cast<int>(ERROR_INVALID_FUNCTION);
     auto no_folder = [&] {
-      return fail(ERROR_DIRECTORY, "\"%s\" is no longer a folder of view %s", dir->pname, view->info.tag.c_str());
+      return fail(ERROR_DIRECTORY, "\"%s\" is no longer a folder of view %s", dir->pname, view->info->tag.c_str());
     };
     // Whether an element's folder (or a root) is one follows from the store alone: a kept
     // description answers for one name without looking at the folder.
@@ -426,12 +425,12 @@ int view_readdir_ext(view_handle_t* view, const view_fhandle_t* dir, uint64_t co
                           (kept->element || kept->view_root || kept->vob_root);
     std::optional<vdstore::Result<Described>> folder;
     if (by_store) {
-      if (!kept->in_view || kept->view.uuid != view->info.uuid || !ulmora::is_directory(*kept, false))
+      if (!kept->in_view || kept->view.uuid != view->info->uuid || !ulmora::is_directory(*kept, false))
         return no_folder();
     } else {
       folder.emplace(ulmoratbs::describe(dir->pname, false));
       if (!*folder) return fail_store(folder->status());
-      if (!(*folder)->info.in_view || (*folder)->info.view.uuid != view->info.uuid || !(*folder)->directory)
+      if (!(*folder)->info.in_view || (*folder)->info.view.uuid != view->info->uuid || !(*folder)->directory)
         return no_folder();
     }
     auto* out = static_cast<unsigned char*>(buffer);
@@ -481,13 +480,13 @@ int view_white_out(view_handle_t* view, const view_fhandle_t* dir, const char* l
     if (int rc = check_dir(view, dir)) return rc;
     if (!is_leaf_name(leaf)) return fail(ERROR_INVALID_NAME, "\"%s\" is not a name in a folder", leaf ? leaf : "");
     if (faulted("view_white_out")) return static_cast<int>(ERROR_INVALID_FUNCTION);
-    if (view->info.kind != vdstore::ViewKind::Dynamic)
+    if (view->info->kind != vdstore::ViewKind::Dynamic)
       return fail(ERROR_NOT_SUPPORTED, "names are hidden in dynamic views only; %s is a snapshot view",
-                  view->info.tag.c_str());
+                  view->info->tag.c_str());
     const std::string path = std::string(dir->pname) + "\\" + leaf;
     vdstore::Result<Described> d = ulmoratbs::describe(path, false);
     if (!d) return fail_store(d.status());
-    if (d->info.view.uuid != view->info.uuid) return not_in_view(path);
+    if (d->info.view.uuid != view->info->uuid) return not_in_view(path);
     vdstore::Result<vdstore::Store> s = ulmoratbs::store();
     if (!s) return fail_store(s.status());
     // Hidden already: the store only brings the folder in line.
@@ -509,9 +508,9 @@ int view_unwhite_out(view_handle_t* view, const view_fhandle_t* dir, const char*
     if (!s) return fail_store(s.status());
     vdstore::Result<vdstore::PathInfo> info = s->describe(path);
     if (!info) return fail_store(info.status());
-    if (info->view.uuid != view->info.uuid) return not_in_view(path);
+    if (info->view.uuid != view->info->uuid) return not_in_view(path);
     if (!info->element || !is_hidden(*info))
-      return fail(ERROR_FILE_NOT_FOUND, "\"%s\" is not hidden in view %s", path.c_str(), view->info.tag.c_str());
+      return fail(ERROR_FILE_NOT_FOUND, "\"%s\" is not hidden in view %s", path.c_str(), view->info->tag.c_str());
     if (vdstore::Status st = s->unwhite_out(path); !st) return fail_store(st);
     return 0;
   });

@@ -9,8 +9,7 @@
 #include "view/view.h"
 
 struct view_handle {
-  std::shared_ptr<const vdstore::ViewInfo> shared;  // the view as found, shared with the next handle
-  const vdstore::ViewInfo& info;
+  std::shared_ptr<const vdstore::ViewInfo> info;  // the view as found, shared with the next handle
   tbs_uuid_t uuid{};
 };
 
