@@ -10,6 +10,7 @@
 #include "IdleTimer.h"
 #include "ProcessLock.h"
 #include "vdcmndlg/fileoplist.h"
+#include "win/machine.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ unsigned RecheckoutWord(unsigned checkinWord) { return (checkinWord & 0x1000) ? 
 // Adds every node of the list to the batch; the nodes forget their status first, whatever the
 // operation does to them.
 void AddNodes(CFileOperationList& files, CVDFnodeList& nodes) {
+  // The statuses are taken in one look at the disk: nothing is changed before the operation.
+  win::CallScope look;
   for (POSITION pos = nodes.GetHeadPosition(); pos;) {
     CVDFnode& node = nodes.GetNext(pos);
     const char* path = node.GetFullPath();

@@ -295,6 +295,8 @@ void CVDFnodeRep::DropRef() {
 
 void CVDFnodeRep::ComputeStatus() {
   CProcessLock lock;
+  // One status is one look at the disk: the libraries ask for the file and its folder again.
+  win::CallScope look;
   m_Controlled = false;
   m_Hijacked = false;
   m_StatusKnown = true;
@@ -445,6 +447,7 @@ bool CVDFnodeRep::IsHijackedCopy() {
 
 void CVDFnodeRep::ReadLsInfo(const tbs_fstat_t* justRead) {
   CProcessLock lock;
+  win::CallScope look;
   if (m_ListingKnown || m_FullPath.IsEmpty()) return;
   if (!m_StatusKnown) {
     ComputeStatus();

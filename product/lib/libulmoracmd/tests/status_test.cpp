@@ -9,6 +9,7 @@
 
 #include "fixture.h"
 #include "testsupport/programs.h"
+#include "win/machine.h"
 
 namespace statelibs_test {
 namespace {
@@ -155,11 +156,17 @@ TEST_F(PathsTest, AStatusAskedAgainFollowsEveryChangeOfTheStoreAndOfTheFile) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
-    const Status before = status_of(step.path);
+    Status before, again;
+    {
+      // As a file node asks, in one outer call that looks at the disk once: the file, its folder,
+      // the file again. The change comes after that call, and the next one must see it.
+      win::CallScope node;
+      before = status_of(step.path);
+      status_of("M:\\dev\\src\\dir");
+      again = status_of(step.path);
+    }
     ASSERT_TRUE(before.ok);
-    ASSERT_EQ(status_of(step.path).line, before.line) << "asked twice, answered alike";
-    // As a file node asks: its folder in between, so that the file's answer is not the last one kept.
-    status_of("M:\\dev\\src\\dir");
+    ASSERT_EQ(again.line, before.line) << "asked twice, answered alike";
     ASSERT_TRUE(step.change());
     step.check(before, status_of(step.path));
   }

@@ -234,9 +234,12 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   Identity id;
   Memo& memo = memos.for_path(path);
   memo.used = ++memos.uses;
+  // The disk is looked at once per outermost call: a status asks for its file, then for the
+  // folder and the file again, and nothing in between changes either.
+  const uint64_t scope = win::CallScope::current();
   if (keepable && memo.valid && memo.path == path && memo.root == root && memo.home == s->home() &&
-      (memo.generation == generation || s->unchanged_since(memo.basis)) && identity_of(memo.host, id) &&
-      id == memo.id) {
+      (memo.generation == generation || s->unchanged_since(memo.basis)) &&
+      ((scope != 0 && memo.checked_in == scope) || (identity_of(memo.host, id) && id == memo.id))) {
     memo.generation = generation;
     if (elsewhere && !memo.elsewhere) {
       vdstore::Result<bool> other = checked_out_elsewhere(*s, memo.d->info);
@@ -244,7 +247,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
       memo.other = *other;
       memo.elsewhere = true;
     }
-    memo.checked_in = win::CallScope::current();
+    memo.checked_in = scope;
     Described d = *memo.d;
     classify(d, elsewhere && memo.other);
     return d;
