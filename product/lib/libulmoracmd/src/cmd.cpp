@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "cmd/listing.h"
 #include "view/view.h"
@@ -137,27 +139,60 @@ Objects objects_of(const Described& d, bool with_branch) {
     ulmoravob::Object x;
   };
   ulmoravob::Object& x = ulmoratbs::per_thread<Room>().x;
-  x.kind = ulmoravob::Object::Kind::Element;
-  x.path = d.info.path;
-  x.view_uuid = d.info.view.uuid;
-  x.element_uuid = d.info.element_uuid;
-  x.directory = d.directory;
-  x.branch.clear();
-  x.number = 0;
-  x.name.clear();
-  o.element = ulmoravob::object_id(o.vob, x);
-  x.kind = ulmoravob::Object::Kind::Version;
-  x.branch = d.info.version.branch;
-  x.number = d.info.checked_out ? ulmoravob::kCheckedOutVersion : d.info.version.number;
-  o.version = ulmoravob::object_id(o.vob, x);
+  const int number = d.info.checked_out ? ulmoravob::kCheckedOutVersion : d.info.version.number;
+  // The ids an element's objects were given last, by its uuid: while the handles stand (their
+  // epoch) an object keeps its id, so the same objects are not named again.
+  struct Given {
+    uint64_t epoch = 0;
+    vob_handle_t vob = 0;
+    std::string path, view_uuid, branch;
+    bool directory = false;
+    int number = 0;
+    vob_oid_t element = 0, version = 0;
+  };
+  struct GivenIds {
+    std::unordered_map<std::string, Given> by_element;
+  };
+  constexpr size_t kMostGiven = 2048;
+  auto& given = ulmoratbs::per_thread<GivenIds>().by_element;
+  auto g = given.find(d.info.element_uuid);
+  if (g != given.end() && g->second.epoch == epoch && g->second.vob == o.vob && g->second.number == number &&
+      g->second.directory == d.directory && g->second.path == d.info.path &&
+      g->second.view_uuid == d.info.view.uuid && g->second.branch == d.info.version.branch) {
+    o.element = g->second.element;
+    o.version = g->second.version;
+  } else {
+    x.kind = ulmoravob::Object::Kind::Element;
+    x.path = d.info.path;
+    x.view_uuid = d.info.view.uuid;
+    x.element_uuid = d.info.element_uuid;
+    x.directory = d.directory;
+    x.branch.clear();
+    x.number = 0;
+    x.name.clear();
+    o.element = ulmoravob::object_id(o.vob, x);
+    x.kind = ulmoravob::Object::Kind::Version;
+    x.branch = d.info.version.branch;
+    x.number = number;
+    o.version = ulmoravob::object_id(o.vob, x);
+    if (o.element && o.version) {
+      if (g == given.end() && given.size() >= kMostGiven) given.clear();
+      given[d.info.element_uuid] = {epoch, o.vob, d.info.path, d.info.view.uuid, d.info.version.branch,
+                                    d.directory, number, o.element, o.version};
+    }
+  }
   if (!with_branch) {
     if (o.element && o.version) last = {d.shared(), d.directory, epoch, o};
     return o;
   }
   x.kind = ulmoravob::Object::Kind::Branch;
+  x.path = d.info.path;
   x.view_uuid.clear();
+  x.element_uuid = d.info.element_uuid;
   x.directory = false;
+  x.branch = d.info.version.branch;
   x.number = 0;
+  x.name.clear();
   o.branch = ulmoravob::object_id(o.vob, x);
   if (o.element && o.version && o.branch) last = {d.shared(), d.directory, epoch, o};
   return o;

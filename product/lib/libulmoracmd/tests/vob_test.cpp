@@ -136,7 +136,13 @@ TEST_F(PathsTest, CloseAllClosesEveryRepositoryHandleThatWasOpened) {
   Messages messages;
   EXPECT_EQ(vob_ob_is_replicated(a.vob, &replicated), ERROR_INVALID_HANDLE) << "a closed handle is refused";
   EXPECT_NE(messages.text().find("not an open repository handle"), std::string::npos) << messages.text();
-  EXPECT_NE(list("M:\\dev\\src\\dir\\a.c").vob, 0u) << "a later question opens the repository again";
+  const Listed again = list("M:\\dev\\src\\dir\\a.c");
+  EXPECT_NE(again.vob, 0u) << "a later question opens the repository again";
+  uint32_t cursor = 0;
+  vob_ckout_rec_t records[1];
+  int count = 0;
+  EXPECT_EQ(vob_elem_next_ckouts(again.vob, again.element, &cursor, 1, records, &count), 0)
+      << "the element the listing names again is an object of the new handle";
 }
 
 TEST(CacheScope, OpensAndClosesInPairsAndTheFaultSwitchMakesItFail) {
