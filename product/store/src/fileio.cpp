@@ -26,10 +26,16 @@ bool read_file(const std::string& host_path, std::string& content, std::string& 
   return err == 0;
 }
 
+int open_to_read(const std::string& host_path) {
+  const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd >= 0 || errno != EPERM) return fd;
+  return ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 bool read_file_stamped(const std::string& host_path, std::string& content, std::string& error, bool& missing,
                        win::host::FileId& id, const struct stat* known, int* kept) {
   missing = false;
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_to_read(host_path);
   struct stat st;
   const bool trusted = known && S_ISREG(known->st_mode);
   if (trusted) st = *known;

@@ -22,6 +22,10 @@ namespace vdstore::io {
 // errno as text, with the host path.
 std::string describe_errno(const std::string& what, const std::string& host_path, int err);
 
+// Opens a file for reading without moving its access time: the store's reads would otherwise dirty
+// the inode of a file just written, and start a file-system write for nothing. A file of another
+// owner refuses the flag and is opened plainly.
+int open_to_read(const std::string& host_path);
 // Whole-file read; false with `error` set on failure. A missing file gives `missing` true.
 bool read_file(const std::string& host_path, std::string& content, std::string& error, bool* missing = nullptr);
 // read_file, also giving what the file was on disk while it was read; `known`: a look at it just

@@ -55,15 +55,6 @@ bool pwrite_all(int fd, std::string_view data, off_t at) {
   return true;
 }
 
-// For reading only. Without the access time: a journal is written at every commit, so the first
-// read after one would dirty its inode and start a file-system transaction. A file of another
-// owner refuses the flag.
-int open_to_read(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-  if (fd >= 0 || errno != EPERM) return fd;
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-}
-
 // One pread, retried when interrupted.
 ssize_t pread_some(int fd, char* to, size_t size, uint64_t at) {
   ssize_t n;
@@ -379,7 +370,7 @@ Status refresh(const Files& f, State& st, bool& valid,
     if (same && st.file) {
       file = std::move(st.file);
     } else {
-      file = KeptFile(open_to_read(f.journal));
+      file = KeptFile(io::open_to_read(f.journal));
       if (!file) {
         if (errno == ENOENT) continue;
         return io_error("cannot read", f.journal);
