@@ -403,9 +403,9 @@ Result<std::string> Store::Impl::read_content(const VobData& vob, const Version&
   return content;
 }
 
-Status Store::Impl::write_content(VobData& vob, const std::string& content, Version& v, bool durable) {
+Status Store::Impl::write_content(VobData& vob, const std::string& content, uint64_t sum, Version& v, bool durable) {
   v.size = content.size();
-  v.sum = io::fnv1a(content);
+  v.sum = sum;
   v.blob.clear();
   v.bytes.clear();
   if (content.empty()) return {};

@@ -56,6 +56,7 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
       Entries& es = entries_of(cur);
       auto hit = es.find(parts.back());
       Element* e = nullptr;
+      const uint64_t sum = io::fnv1a(f.content);
       if (hit == es.end()) {
         Element n = new_element(vob, ElementKind::File, user, now);
         uint64_t id = n.id;
@@ -70,13 +71,13 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
           if (key.first == e->id)
             return fail_here(fail(ErrorKind::ReservedElsewhere, f.path + " is checked out; it cannot get a new version"));
         const Version& last = e->branches.at(kMainBranch).versions.back();
-        if (last.size == f.content.size() && last.sum == io::fnv1a(f.content)) continue;
+        if (last.size == f.content.size() && last.sum == sum) continue;
       }
       Branch& b = e->branches.at(kMainBranch);
       Version v;
       v.number = static_cast<int>(b.versions.size());
       // One sync for the whole batch, below.
-      if (Status s = impl.write_content(vob, f.content, v, false); !s) return fail_here(s);
+      if (Status s = impl.write_content(vob, f.content, sum, v, false); !s) return fail_here(s);
       wrote_blob = wrote_blob || !v.blob.empty();
       v.user = user;
       v.time = now;
@@ -205,7 +206,7 @@ Status Store::checkin(const std::string& path, const CheckinOptions& options) {
         struct stat st;
         if (::stat(l.host.c_str(), &st) == 0) v.mtime = st.st_mtim.tv_sec;
       }
-      if (Status s = impl.write_content(vob, content, v); !s) {
+      if (Status s = impl.write_content(vob, content, sum, v); !s) {
         impl.forget_vob(vob.uuid);
         return s;
       }

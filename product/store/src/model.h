@@ -368,8 +368,8 @@ struct Store::Impl {
   // A version's content, checked against its checksum; messages name it as version `v` of branch
   // `branch` of `of`.
   Result<std::string> read_content(const VobData& vob, const Version& v, const std::string& branch, std::string_view of);
-  // Stores `content` as the content of `v` (its reference, size and checksum).
-  Status write_content(VobData& vob, const std::string& content, Version& v, bool durable = true);
+  // Stores `content`, whose checksum is `sum`, as the content of `v` (its reference, size and checksum).
+  Status write_content(VobData& vob, const std::string& content, uint64_t sum, Version& v, bool durable = true);
 
   // ---- views ----
   const ViewData* view_by_tag(const std::string& tag) const;
