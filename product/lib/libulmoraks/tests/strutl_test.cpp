@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -129,6 +130,14 @@ TEST(ScratchArea, AllocatesZeroedMemoryBeyondItsFirstBlock) {
   std::memset(b, 2, 5000);  // no overlap: ASan would tell
   stg_delete_area(&area);
   EXPECT_EQ(area, nullptr);
+  stg_delete_area(&area);
+
+  // The next area, which may take the first one's block, is zeroed too.
+  area = stg_create_area(2048);
+  ASSERT_NE(area, nullptr);
+  auto* c = static_cast<unsigned char*>(stg_alloc(area, 2048));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(std::count(c, c + 2048, 0), 2048);
   stg_delete_area(&area);
 }
 
