@@ -178,7 +178,7 @@ CVDFnodeRep* CVDFnodeRep::FindOrCreate(const char* path) {
   CProcessLock lock;
   try {
     const CString full = NormalisePath(path);
-    const std::string key = win::fold_case(full.str());
+    std::string key = win::fold_case(full.str());
     auto& index = FnodeIndex();
     auto found = index.find(key);
     if (found != index.end()) return found->second;
@@ -191,6 +191,7 @@ CVDFnodeRep* CVDFnodeRep::FindOrCreate(const char* path) {
       delete rep;
       return nullptr;
     }
+    rep->m_IndexKey = std::move(key);
     rep->m_Next = g_FnodeHead;
     if (g_FnodeHead) g_FnodeHead->m_Prev = rep;
     g_FnodeHead = rep;
@@ -263,15 +264,15 @@ void CVDFnodeRep::DetectView() {
 }
 
 void CVDFnodeRep::SetFullPath(const CString& path) {
-  const std::string oldKey = win::fold_case(m_FullPath.str());
-  const std::string newKey = win::fold_case(path.str());
+  std::string newKey = win::fold_case(path.str());
   m_FullPath = path;
-  if (oldKey == newKey) return;
+  if (m_IndexKey == newKey) return;
   auto& index = FnodeIndex();
-  auto found = index.find(oldKey);
+  auto found = index.find(m_IndexKey);
   if (found != index.end() && found->second == this) index.erase(found);
+  m_IndexKey = std::move(newKey);
   try {
-    index.emplace(newKey, this);
+    index.emplace(m_IndexKey, this);
   } catch (...) {
     // Only the lookup misses it; the next lookup of the path makes a new body.
   }
@@ -282,7 +283,7 @@ void CVDFnodeRep::AddRef() { ++m_RefCount; }
 void CVDFnodeRep::DropRef() {
   if (--m_RefCount > 0) return;
   auto& index = FnodeIndex();
-  auto found = index.find(win::fold_case(m_FullPath.str()));
+  auto found = index.find(m_IndexKey);
   if (found != index.end() && found->second == this) index.erase(found);
   if (m_Prev)
     m_Prev->m_Next = m_Next;

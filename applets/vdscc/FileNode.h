@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "tbs/tbs.h"
 
@@ -55,6 +56,8 @@ class CVDFnodeRep {
 
   // Unlinking must not walk the whole list.
   CVDFnodeRep* m_Prev;
+  // Its key in the index of bodies (the path folded), for the body to find itself again.
+  std::string m_IndexKey;
 };
 
 class CVDFnode {
