@@ -67,9 +67,8 @@ Status Store::add_files(const std::string& vob_tag, const std::vector<NewFile>& 
         e = &vob.elements.at(hit->second);
         if (e->kind != ElementKind::File)
           return fail_here(fail(ErrorKind::Invalid, f.path + " is a directory element"));
-        for (const auto& [key, co] : vob.checkouts)
-          if (key.first == e->id)
-            return fail_here(fail(ErrorKind::ReservedElsewhere, f.path + " is checked out; it cannot get a new version"));
+        if (const auto [first, end] = checkouts_of(vob, e->id); first != end)
+          return fail_here(fail(ErrorKind::ReservedElsewhere, f.path + " is checked out; it cannot get a new version"));
         const Version& last = e->branches.at(kMainBranch).versions.back();
         if (last.size == f.content.size() && last.sum == sum) continue;
       }
@@ -133,8 +132,10 @@ Status Store::checkout(const std::string& path, const CheckoutOptions& options) 
       nonmastered = true;
     }
     if (reserved) {
-      for (const auto& [key, co] : vob.checkouts) {
-        if (key.first != e.id || !co.reserved || !win::iequals(co.branch, b.name)) continue;
+      const auto [first, end] = checkouts_of(vob, e.id);
+      for (auto it = first; it != end; ++it) {
+        const Checkout& co = it->second;
+        if (!co.reserved || !win::iequals(co.branch, b.name)) continue;
         if (!options.unreserved_if_reserved) {
           std::string holder = view_tag_of(impl, co.view_uuid, co.view_uuid);
           return fail(ErrorKind::ReservedElsewhere, l.full + " is checked out reserved in view " + holder +

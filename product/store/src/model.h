@@ -448,6 +448,10 @@ struct Store::Impl {
 // Selection helpers shared by the operations and the view rewrite.
 const Branch* selected_branch(const Element& e, const ViewData& view);
 const Checkout* checkout_of(const VobData& vob, uint64_t element, const std::string& view_uuid);
+// The check-outs of one element, in every view: where they start and end in the repository's
+// map, which holds every element's (an element has few).
+using CheckoutsAt = decltype(VobData::checkouts)::const_iterator;
+std::pair<CheckoutsAt, CheckoutsAt> checkouts_of(const VobData& vob, uint64_t element);
 const Entries* selected_entries(const VobData& vob, const Element& e, const ViewData& view);
 
 int64_t now_seconds();

@@ -485,6 +485,13 @@ const Branch* selected_branch(const Element& e, const ViewData& view) {
   return it == e.branches.end() ? nullptr : &it->second;
 }
 
+std::pair<CheckoutsAt, CheckoutsAt> checkouts_of(const VobData& vob, uint64_t element) {
+  const auto first = vob.checkouts.lower_bound({element, std::string()});
+  auto end = first;
+  while (end != vob.checkouts.end() && end->first.first == element) ++end;
+  return {first, end};
+}
+
 const Checkout* checkout_of(const VobData& vob, uint64_t element, const std::string& view_uuid) {
   // An element has a check-out in few views: scanning them saves building a key with its own uuid.
   for (auto it = vob.checkouts.lower_bound({element, std::string()}); it != vob.checkouts.end() && it->first.first == element;

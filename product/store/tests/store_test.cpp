@@ -133,6 +133,16 @@ TEST_F(StoreTest, CheckinOptionsKeepCheckedOutAndPreserveTime) {
   EXPECT_EQ(h->versions.back().mtime, old_time);
 }
 
+TEST_F(StoreTest, AddingFilesRefusesOnlyTheElementThatIsCheckedOut) {
+  const std::string b = "M:\\dev\\src\\dir\\b.c";
+  ASSERT_OK(store->checkout(b, {}));
+  EXPECT_EQ(store->add_files("src", {{"dir\\b.c", "beta 2\n"}}).kind(), ErrorKind::ReservedElsewhere);
+  // Another element's check-out holds back no new version of this one.
+  ASSERT_OK(store->add_files("src", {{"dir\\a.c", "alpha 2\n"}}));
+  EXPECT_EQ(describe(kDevFile).version.text(), "\\main\\2");
+  EXPECT_EQ(read_win(kDevFile), "alpha 2\n");
+}
+
 TEST_F(StoreTest, ReservedCheckoutLeavesOthersOnlyUnreserved) {
   ASSERT_OK(store->make_view("dev2"));
   const std::string other = "M:\\dev2\\src\\dir\\a.c";
