@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "ks/imsg.h"
@@ -79,6 +81,18 @@ bool identity_of(const std::string& host, Identity& id) {
   return !host.empty() && ::lstat(host.c_str(), &st) == 0 && identity_from(st, id);
 }
 
+// The paths a status asks about in a row mostly differ in their last characters (a file's
+// number, its extension), and are of one length: those characters are compared first.
+bool same_path(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n < sizeof(uint64_t)) return a == b;
+  uint64_t x, y;
+  std::memcpy(&x, a.data() + n - sizeof x, sizeof x);
+  std::memcpy(&y, b.data() + n - sizeof y, sizeof y);
+  return x == y && std::memcmp(a.data(), b.data(), n - sizeof x) == 0;
+}
+
 // A description this thread made: a status asks for the same path several times in a row. It
 // holds while nothing it was read from changed in the store (at once when the store did
 // not change at all: its generation) and the file on disk is the same (its identity); a path that
@@ -108,7 +122,7 @@ struct Memos {
   Memo& for_path(const std::string& path) {
     Memo* victim = &entries[0];
     for (Memo& m : entries) {
-      if (m.valid && m.path == path) return m;
+      if (m.valid && same_path(m.path, path)) return m;
       // An unused entry first, then the least recently used one.
       if (victim->valid && (!m.valid || m.used < victim->used)) victim = &m;
       else if (!victim->valid && !m.valid && m.used < victim->used) victim = &m;
@@ -237,7 +251,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   // The disk is looked at once per outermost call: a status asks for its file, then for the
   // folder and the file again, and nothing in between changes either.
   const uint64_t scope = win::CallScope::current();
-  if (keepable && memo.valid && memo.path == path && memo.root == root && memo.home == s->home() &&
+  if (keepable && memo.valid && same_path(memo.path, path) && memo.root == root && memo.home == s->home() &&
       (memo.generation == generation || s->unchanged_since(memo.basis)) &&
       ((scope != 0 && memo.checked_in == scope) || (identity_of(memo.host, id) && id == memo.id))) {
     memo.generation = generation;
@@ -253,7 +267,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
     return d;
   }
   // The file's status stays right while the file is the same (its attributes move its ctime).
-  const bool same_file = memo.valid && memo.has_fstat && memo.path == path && memo.root == root;
+  const bool same_file = memo.valid && memo.has_fstat && same_path(memo.path, path) && memo.root == root;
   memo.valid = false;
   std::string& host = t.host_room;
   host.clear();
@@ -316,7 +330,7 @@ bool kept_store_part(const std::string& path, std::shared_ptr<const vdstore::Pat
   if (generation == vdstore::Store::kUnknownGeneration) return false;
   const std::string& root = win::machine_root();
   for (Memo& m : memos.entries) {
-    if (!m.valid || m.path != path || m.root != root || m.home != s->home()) continue;
+    if (!m.valid || !same_path(m.path, path) || m.root != root || m.home != s->home()) continue;
     if (m.generation != generation) {
       if (!s->unchanged_since(m.basis)) return false;
       m.generation = generation;
@@ -434,10 +448,11 @@ int tbs_get_fstat_db(const char* path, int /*flags*/, tbs_fstat_t* fstat, uint32
   if (faulted("tbs_get_fstat_db")) return ERROR_INVALID_FUNCTION;
   // The file that this exported call has just described: its identity was looked at then.
   const uint64_t scope = win::CallScope::current();
+  const std::string_view asked = path;
   Memo* found = nullptr;
   for (Memo& m : per_thread<ThreadState>().memos.entries)
-    if (scope != 0 && m.valid && m.checked_in == scope && (m.d->info.path == path || m.path == path) &&
-        (!found || m.used > found->used))
+    if (scope != 0 && m.valid && m.checked_in == scope &&
+        (same_path(m.d->info.path, asked) || same_path(m.path, asked)) && (!found || m.used > found->used))
       found = &m;
   if (found && found->has_fstat) {
     *fstat = found->fstat;
