@@ -150,12 +150,12 @@ Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
   return &c.data;
 }
 
-bool Store::Impl::peek_vob(const std::string& uuid) {
+Store::Impl::VobChanges* Store::Impl::peek_vob(const std::string& uuid) {
   auto it = vobs.find(uuid);
-  if (it == vobs.end() || !it->second.valid || changing) return false;
+  if (it == vobs.end() || !it->second.valid || changing) return nullptr;
   Journaled<VobData>& c = it->second;
-  if (fresh(c)) return true;
   VobChanges& marks = vob_changes[uuid];
+  if (fresh(c)) return &marks;
   const bool same = marks.dev == c.st.dev && marks.ino == c.st.ino && marks.epoch == c.st.epoch;
   const uint64_t from = same ? std::max(marks.end, c.st.end) : c.st.end;
   // Read before the journal: a replacement after it shows next time.
@@ -164,15 +164,15 @@ bool Store::Impl::peek_vob(const std::string& uuid) {
   uint64_t next = 0;
   auto mark = [&](std::string_view payload) {
     frame_changes(payload, peeked);
-    elements_changed(uuid, peeked);
+    marked(marks, peeked);
   };
-  if (!journal::peek(c.st, from, mark, next, in_place)) return false;
+  if (!journal::peek(c.st, from, mark, next, in_place)) return nullptr;
   marks.in_place = word;
   marks.dev = c.st.dev;
   marks.ino = c.st.ino;
   marks.epoch = c.st.epoch;
   marks.end = next;
-  return true;
+  return &marks;
 }
 
 Result<VobData*> Store::Impl::load_vob_by_tag(const std::string& tag) {

@@ -67,7 +67,7 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
     }
   } held{impl};
   ++impl.op;
-  impl.just_read = {};
+  impl.forget_just_read();
   impl.just_looked.host.clear();
   if (change) {
     std::string error;
@@ -92,7 +92,7 @@ auto with_store(Store::Impl& impl, bool change, F&& body) -> decltype(body()) {
     bool change;
     ~Changing() {
       impl.changing = false;
-      impl.just_read = {};
+      impl.forget_just_read();
       // A question changes no list and no repository: nothing is left over to look for, in
       // however many the process holds.
       if (!change) return;

@@ -22,11 +22,14 @@ namespace {
 constexpr const char* kKind = "vandrel-journal";
 constexpr const char* kRevision = "1";
 
-uint64_t frame_sum(std::string_view head_len, std::string_view payload) {
-  uint64_t h = 1469598103934665603ull;
-  for (std::string_view part : {head_len, payload})
-    for (unsigned char c : part) h = (h ^ c) * 1099511628211ull;
+uint64_t fnv_on(uint64_t h, const char* p, size_t n) {
+#pragma GCC unroll 8
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
   return h;
+}
+
+uint64_t frame_sum(std::string_view head_len, std::string_view payload) {
+  return fnv_on(fnv_on(1469598103934665603ull, head_len.data(), head_len.size()), payload.data(), payload.size());
 }
 
 uint64_t get_le(const char* p, int n) {
@@ -255,8 +258,9 @@ bool peek(const State& st, uint64_t from, const std::function<void(std::string_v
           uint64_t& next, bool in_place) {
   if (st.epoch == 0 || !st.file || st.stale || st.torn || from < st.end) return false;
   // What a commit or two adds fits the first chunk, read without taking memory; the free end
-  // after it ends the reading.
-  constexpr size_t kChunk = 4096;
+  // after it ends the reading. Small: the reader wakes with cold caches after the writer's
+  // flush, and every byte copied is a line fetched twice.
+  constexpr size_t kChunk = 512;
   char first[kChunk];
   uint64_t size = kToTheEnd;  // in place: to its end, whatever that is now
   if (!in_place) {

@@ -289,17 +289,18 @@ struct Store::Impl {
   };
   std::map<std::string, VobChanges> vob_changes;  // by uuid
   std::map<std::string, uint64_t> loaded_changed;  // by view uuid
-  void vob_changed(const std::string& uuid) {
-    VobChanges& c = vob_changes[uuid];
-    c.all = ++serial;
-    c.elements.clear();
-    c.end = 0;
-    c.in_place = journal::Moves::kUnknown;
-  }
-  void elements_changed(const std::string& uuid, const ElementChanges& ch) {
-    if (ch.all) return vob_changed(uuid);
-    VobChanges& c = vob_changes[uuid];
+  void vob_changed(const std::string& uuid) { marked(vob_changes[uuid], ElementChanges{true, {}}); }
+  void elements_changed(const std::string& uuid, const ElementChanges& ch) { marked(vob_changes[uuid], ch); }
+  // The same, on the repository's marks already found.
+  void marked(VobChanges& c, const ElementChanges& ch) {
     ++serial;
+    if (ch.all) {
+      c.all = serial;
+      c.elements.clear();
+      c.end = 0;
+      c.in_place = journal::Moves::kUnknown;
+      return;
+    }
     for (uint64_t id : ch.elements) c.elements[id] = serial;
   }
   Cached<Catalog> catalog;
@@ -345,8 +346,9 @@ struct Store::Impl {
   Result<VobData*> load_vob(const std::string& uuid);
   Result<VobData*> load_vob_by_tag(const std::string& tag);
   // Marks what the commits since the repository was read change, without applying them (the next
-  // load_vob does); false when that cannot be done, and load_vob is needed.
-  bool peek_vob(const std::string& uuid);
+  // load_vob does), and gives the repository's marks; null when that cannot be done, and
+  // load_vob is needed.
+  VobChanges* peek_vob(const std::string& uuid);
   ElementChanges peeked;  // peek_vob's, kept for its memory
   Result<Loaded*> load_loaded(const std::string& view_uuid);
   Status commit_catalog();
@@ -443,6 +445,9 @@ struct Store::Impl {
     uint64_t sum = 0;
     journal::KeptFile file;
   } just_read;
+  void forget_just_read() {
+    if (!just_read.host.empty() || just_read.file) just_read = {};
+  }
 };
 
 // Selection helpers shared by the operations and the view rewrite.

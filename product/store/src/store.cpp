@@ -437,12 +437,17 @@ Status describe_located(Store::Impl& impl, const std::string& path, Result<Locat
 bool Store::Impl::holds(const DescribeBasis& b) {
   if (b.serial == 0 || catalog_changed > b.serial) return false;
   if (!b.vob_uuid.empty()) {
-    if (!peek_vob(b.vob_uuid) && !load_vob(b.vob_uuid)) return false;
-    auto c = vob_changes.find(b.vob_uuid);
-    if (c == vob_changes.end() || c->second.all > b.serial) return false;
+    const VobChanges* c = peek_vob(b.vob_uuid);
+    if (!c) {
+      if (!load_vob(b.vob_uuid)) return false;
+      auto found = vob_changes.find(b.vob_uuid);
+      if (found == vob_changes.end()) return false;
+      c = &found->second;
+    }
+    if (c->all > b.serial) return false;
     for (uint64_t id : b.elements) {
-      auto e = c->second.elements.find(id);
-      if (e != c->second.elements.end() && e->second > b.serial) return false;
+      auto e = c->elements.find(id);
+      if (e != c->elements.end() && e->second > b.serial) return false;
     }
   }
   if (!b.loaded_view.empty()) {
