@@ -27,7 +27,7 @@ namespace {
 
 // One pass over the row's pattern, written over `line` (its room is kept): a branch or a name
 // that holds a placeholder's text is printed as it is, never filled in again.
-void fill_listing_line(const Described& d, const std::string& shown, std::string& line) {
+void fill_listing_line(const Described& d, std::string_view shown, std::string& line) {
   const std::string_view pattern = d.row->ls_line;
   line.clear();
   line.reserve(pattern.size() + shown.size() + 2 * d.info.version.branch.size() + d.info.view.branch.size() + 24);
@@ -65,13 +65,14 @@ std::string listing_line(const Described& d, const std::string& shown) {
   return line;
 }
 
-vdstore::Result<Listing> list_path(const std::string& path, const std::string& shown) {
+vdstore::Result<Listing> list_path(std::string_view path, std::string_view shown) {
   vdstore::Result<Described> d = ulmoratbs::describe(path, true);
   if (!d) return d.status();
   if (d->state == PathState::OutsideView)
-    return vdstore::Status::failure(vdstore::ErrorKind::NotInView, "\"" + path + "\" is not in a view");
+    return vdstore::Status::failure(vdstore::ErrorKind::NotInView, "\"" + std::string(path) + "\" is not in a view");
   if (d->row->ls_kind == kFails)
-    return vdstore::Status::failure(vdstore::ErrorKind::NotElement, "cannot access \"" + path + "\": it does not exist");
+    return vdstore::Status::failure(vdstore::ErrorKind::NotElement,
+                                    "cannot access \"" + std::string(path) + "\": it does not exist");
   // A status lists the same path again and again: its line is made again only when the
   // description or the name shown changed.
   struct Last {
@@ -101,9 +102,12 @@ bool put_text(const std::string& text, char* field, size_t size) {
   return true;
 }
 
-const char* copy_to_area(stg_area* area, const std::string& text) {
+const char* copy_to_area(stg_area* area, std::string_view text) {
   char* p = static_cast<char*>(stg_alloc(area, text.size() + 1));
-  if (p) std::memcpy(p, text.c_str(), text.size() + 1);
+  if (p) {
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = '\0';
+  }
   return p;
 }
 
@@ -237,7 +241,7 @@ int cmd_ls_get_list(const cmd_ls_request_t* request, const char* path, char* pna
     for (void* r : request->reserved)
       if (r) return static_cast<int>(ERROR_INVALID_PARAMETER);
     if (faulted("cmd_ls_get_list")) return static_cast<int>(ERROR_INVALID_FUNCTION);
-    const std::string shown = path ? path : request->path;
+    const std::string_view shown = path ? path : request->path;
     vdstore::Result<ulmoracmd::Listing> l = ulmoracmd::list_path(request->path, shown);
     if (!l) return fail_store(l.status());
     if (pname && l->path.info.path.size() >= CMD_PNAME_SIZE)

@@ -119,7 +119,7 @@ struct Memos {
   std::array<Memo, 4> entries;
   uint64_t uses = 0;
   // The entry for `path`, or the one to replace for it.
-  Memo& for_path(const std::string& path) {
+  Memo& for_path(std::string_view path) {
     Memo* victim = &entries[0];
     for (Memo& m : entries) {
       if (m.valid && same_path(m.path, path)) return m;
@@ -162,7 +162,7 @@ bool locate_on_host(KeptHosts& k, const std::string& path, const std::string& ro
   return looked;
 }
 
-bool absolute(const std::string& path) {
+bool absolute(std::string_view path) {
   return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
          (path[2] == '\\' || path[2] == '/');
 }
@@ -180,6 +180,7 @@ struct ThreadState {
   Memos memos;
   KeptHosts hosts;
   std::string host_room;  // a described path's host text, made again at each describe
+  std::string path_room;  // the path asked, when the store is asked about it
 };
 
 // This thread's store, kept while its product home is the same; null, with why in `why`, when
@@ -235,7 +236,7 @@ void classify(Described& d, bool other) {
 
 }  // namespace
 
-vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
+vdstore::Result<Described> describe(std::string_view asked, bool elsewhere) {
   ThreadState& t = per_thread<ThreadState>();
   Memos& memos = t.memos;
   vdstore::Status why;
@@ -244,14 +245,14 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   // Taken before the store and the disk are read: a change made meanwhile misses next time.
   const uint64_t generation = s->generation();
   const std::string& root = win::machine_root();
-  const bool keepable = generation != vdstore::Store::kUnknownGeneration && absolute(path);
+  const bool keepable = generation != vdstore::Store::kUnknownGeneration && absolute(asked);
   Identity id;
-  Memo& memo = memos.for_path(path);
+  Memo& memo = memos.for_path(asked);
   memo.used = ++memos.uses;
   // The disk is looked at once per outermost call: a status asks for its file, then for the
   // folder and the file again, and nothing in between changes either.
   const uint64_t scope = win::CallScope::current();
-  if (keepable && memo.valid && same_path(memo.path, path) && memo.root == root && memo.home == s->home() &&
+  if (keepable && memo.valid && same_path(memo.path, asked) && memo.root == root && memo.home == s->home() &&
       (memo.generation == generation || s->unchanged_since(memo.basis)) &&
       ((scope != 0 && memo.checked_in == scope) || (identity_of(memo.host, id) && id == memo.id))) {
     memo.generation = generation;
@@ -266,6 +267,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
     classify(d, elsewhere && memo.other);
     return d;
   }
+  const std::string& path = t.path_room.assign(asked);
   // The file's status stays right while the file is the same (its attributes move its ctime).
   const bool same_file = memo.valid && memo.has_fstat && same_path(memo.path, path) && memo.root == root;
   memo.valid = false;
@@ -320,7 +322,7 @@ vdstore::Result<Described> describe(const std::string& path, bool elsewhere) {
   return d;
 }
 
-bool kept_store_part(const std::string& path, std::shared_ptr<const vdstore::PathInfo>& out) {
+bool kept_store_part(std::string_view path, std::shared_ptr<const vdstore::PathInfo>& out) {
   ThreadState& t = per_thread<ThreadState>();
   Memos& memos = t.memos;
   vdstore::Status why;

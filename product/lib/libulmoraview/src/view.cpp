@@ -439,8 +439,13 @@ int view_readdir_ext(view_handle_t* view, const view_fhandle_t* dir, uint64_t co
       if (!name || !(std::strcmp(name, ".") == 0 || is_leaf_name(name)))
         return fail(ERROR_INVALID_NAME, "\"%s\" is not a name in a folder", name ? name : "");
       const bool self = std::strcmp(name, ".") == 0;
-      vdstore::Result<Described> d =
-          self ? ulmoratbs::describe(dir->pname, true) : ulmoratbs::describe(std::string(dir->pname) + "\\" + name, true);
+      // The entry's path, made in a room of this thread's that each node's status uses again.
+      struct Joined {
+        std::string text;
+      };
+      std::string& entry = ulmoratbs::per_thread<Joined>().text;
+      if (!self) (entry.assign(dir->pname) += '\\') += name;
+      vdstore::Result<Described> d = ulmoratbs::describe(self ? std::string_view(dir->pname) : entry, true);
       if (!d) return fail_store(d.status());
       const bool hidden = d->state == PathState::Missing && d->info.element && is_hidden(d->info);
       const Records records = records_of(*d, hidden);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tbs/product.h"
 
@@ -17,7 +18,7 @@ struct Listing {
 
 // The listing of `path`, its line showing `shown`. Fails (NotInView, NotElement) for a path outside
 // every view and for one that does not exist.
-vdstore::Result<Listing> list_path(const std::string& path, const std::string& shown);
+vdstore::Result<Listing> list_path(std::string_view path, std::string_view shown);
 
 // The line for a described path.
 std::string listing_line(const ulmoratbs::Described& d, const std::string& shown);

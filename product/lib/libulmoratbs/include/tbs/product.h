@@ -55,12 +55,12 @@ struct Described {
   const std::shared_ptr<const vdstore::PathInfo>& shared() const { return shared_; }
 };
 // With `elsewhere`, check-outs of other views are looked up (an extra read of the store).
-vdstore::Result<Described> describe(const std::string& path, bool elsewhere);
+vdstore::Result<Described> describe(std::string_view path, bool elsewhere);
 // A description this thread keeps of `path`, when the store did not change what it was read
 // from; the file is not looked at, so only what follows from the path and the store alone may be
 // read of it: the view (in_view, view), the roots, and whether it is an element and of which kind.
 // False when nothing is kept: ask describe().
-bool kept_store_part(const std::string& path, std::shared_ptr<const vdstore::PathInfo>& out);
+bool kept_store_part(std::string_view path, std::shared_ptr<const vdstore::PathInfo>& out);
 
 // Prints the explanation as an error message of the message facility and returns code.
 int fail(int code, const char* format, ...)
