@@ -153,8 +153,9 @@ Result<VobData*> Store::Impl::load_vob(const std::string& uuid) {
 Store::Impl::VobChanges* Store::Impl::peek_vob(const std::string& uuid) {
   auto it = vobs.find(uuid);
   if (it == vobs.end() || !it->second.valid || changing) return nullptr;
-  Journaled<VobData>& c = it->second;
-  VobChanges& marks = vob_changes[uuid];
+  KeptVob& c = it->second;
+  if (!c.marks) c.marks = &vob_changes[uuid];
+  VobChanges& marks = *c.marks;
   if (fresh(c)) return &marks;
   const bool same = marks.dev == c.st.dev && marks.ino == c.st.ino && marks.epoch == c.st.epoch;
   const uint64_t from = same ? std::max(marks.end, c.st.end) : c.st.end;

@@ -191,13 +191,16 @@ std::string frame(std::string_view payload) {
   return out;
 }
 
-size_t scan(std::string_view bytes, size_t from, const std::function<Status(std::string_view, size_t)>& each,
-            Status& error, const std::string& where) {
+namespace {
+// scan(), for a caller whose `each` is known here.
+template <class Each>
+size_t scan_frames(std::string_view bytes, size_t from, Each&& each, Status& error, std::string_view where) {
   size_t at = from;
   while (bytes.size() - at >= kFrameHead) {
     if (!good_frame(bytes, at)) {
       // Cutting anything but a torn append would throw away commits that were made.
-      if (good_frame_after(bytes, at)) error = corrupt(where, "a damaged frame is followed by later commits");
+      if (good_frame_after(bytes, at))
+        error = corrupt(std::string(where), "a damaged frame is followed by later commits");
       break;
     }
     const size_t len = static_cast<size_t>(get_le(bytes.data() + at, 4));
@@ -207,6 +210,12 @@ size_t scan(std::string_view bytes, size_t from, const std::function<Status(std:
     at += kFrameHead + len;
   }
   return at;
+}
+}  // namespace
+
+size_t scan(std::string_view bytes, size_t from, const std::function<Status(std::string_view, size_t)>& each,
+            Status& error, const std::string& where) {
+  return scan_frames(bytes, from, each, error, where);
 }
 
 size_t zeros_from(std::string_view bytes, size_t from) {
@@ -288,7 +297,7 @@ bool peek(const State& st, uint64_t from, const std::function<void(std::string_v
   if (bytes.empty()) return true;
   // Checked whole first: nothing is marked from a journal damaged further on.
   Status error;
-  const size_t end = scan(bytes, 0, [](std::string_view, size_t) -> Status { return {}; }, error);
+  const size_t end = scan_frames(bytes, 0, [](std::string_view, size_t) { return Status(); }, error, "the journal");
   if (!error) return false;
   for (size_t at = 0; at < end;) {
     const size_t len = static_cast<size_t>(get_le(bytes.data() + at, 4));

@@ -305,7 +305,11 @@ struct Store::Impl {
   }
   Cached<Catalog> catalog;
   uint64_t catalog_moved = journal::Moves::kUnknown;  // the catalog's word when it was last read
-  std::map<std::string, Journaled<VobData>> vobs;  // by uuid
+  // A repository read, with its marks once found (they outlive it: vob_changes keeps every one).
+  struct KeptVob : Journaled<VobData> {
+    VobChanges* marks = nullptr;
+  };
+  std::map<std::string, KeptVob> vobs;  // by uuid
   std::map<std::string, Journaled<Loaded>> loaded;  // by view uuid
   // A cached file needs no look at the disk in this call.
   template <class C>
