@@ -1,7 +1,6 @@
 // The journal of recorded calls (in process) and the fault switch (per machine root, in a file
 // that child processes read too).
 #include <atomic>
-#include <deque>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -19,9 +18,12 @@ namespace {
 // A host runs for days: only the newest calls are kept.
 constexpr size_t kKeptCalls = 10000;
 
+// A ring: once full, each call takes the oldest call's room, which keeps the largest text it
+// held, so a long run records without allocating.
 struct Journal {
   std::mutex mutex;
-  std::deque<std::string> calls;
+  std::vector<std::string> calls;
+  size_t oldest = 0;  // where the ring starts once full
 };
 
 Journal& journal() {
@@ -51,23 +53,26 @@ void record_call(std::string_view text) {
     j.calls.emplace_back(text);
     return;
   }
-  // The oldest call's room takes the newest.
-  std::string room = std::move(j.calls.front());
-  j.calls.pop_front();
-  room.assign(text);
-  j.calls.push_back(std::move(room));
+  j.calls[j.oldest].assign(text);
+  j.oldest = (j.oldest + 1) % kKeptCalls;
 }
 
 std::vector<std::string> recorded_calls() {
   auto& j = journal();
   std::lock_guard<std::mutex> guard(j.mutex);
-  return {j.calls.begin(), j.calls.end()};
+  std::vector<std::string> out;
+  out.reserve(j.calls.size());
+  const auto start = j.calls.begin() + static_cast<std::ptrdiff_t>(j.oldest);
+  out.insert(out.end(), start, j.calls.end());
+  out.insert(out.end(), j.calls.begin(), start);
+  return out;
 }
 
 void clear_recorded_calls() {
   auto& j = journal();
   std::lock_guard<std::mutex> guard(j.mutex);
   j.calls.clear();
+  j.oldest = 0;
 }
 
 namespace {

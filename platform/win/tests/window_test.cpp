@@ -179,6 +179,11 @@ TEST(RecordedCalls, KeepOnlyTheNewestSoALongRunningHostDoesNotGrow) {
   ASSERT_EQ(calls.size(), 10000u);
   EXPECT_EQ(calls.front(), "call 5") << "the oldest calls are the ones dropped";
   EXPECT_EQ(calls.back(), "call 10004");
+  win::clear_recorded_calls();
+  win::record_call("after");
+  win::record_call("clearing");
+  EXPECT_EQ(win::recorded_calls(), (std::vector<std::string>{"after", "clearing"}))
+      << "a journal cleared after it was full keeps its calls out of order";
 }
 
 // ---- Fault switch ----
