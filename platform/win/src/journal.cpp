@@ -106,27 +106,24 @@ ThreadFaults& thread_faults() {
   return t;
 }
 
+// The outermost call in which this thread found no fault switched on, and this process's
+// switches then: a plain thread-local, so the usual answer needs no first-use guard.
+struct NoFaults {
+  uint64_t scope = 0;
+  uint64_t local = ~uint64_t(0);
+};
+thread_local NoFaults no_faults;
+
 bool named(const std::vector<std::string>& names, std::string_view call_name) {
   for (const auto& name : names)
     if (name == call_name) return true;
   return false;
 }
 
-}  // namespace
 
-bool fault_active(std::string_view call_name) {
-  // A test may switch a fault on from another process while this one runs: it is looked for at
-  // every exported call, in the machine's change counter, and the file is read again only when
-  // it changed.
-  ThreadFaults& t = thread_faults();
-  const uint64_t local = local_switches.load();
-  const uint64_t now_scope = CallScope::current();
-  if (now_scope != 0 && t.looked_in == now_scope && t.local == local) return named(t.names, call_name);
-  const auto [scope, root, changes, root_serial] = look_at_machine();
-  t.looked_in = scope;
-  if (changes != host::ChangeCounter::kUnknown && changes == t.changes && local == t.local &&
-      root_serial == t.root_serial)
-    return named(t.names, call_name);
+// Takes the switched-on names of the machine root, reading its file again only when it changed.
+void take_fault_names(ThreadFaults& t, const std::string& root, uint64_t changes, uint64_t local,
+                      uint64_t root_serial) {
   FaultNames& f = fault_names();
   std::lock_guard<std::mutex> guard(f.mutex);
   if (!f.known || changes == host::ChangeCounter::kUnknown || changes != f.changes || root != f.root) {
@@ -144,6 +141,26 @@ bool fault_active(std::string_view call_name) {
   t.changes = changes;
   t.local = local;
   t.root_serial = root_serial;
+}
+
+}  // namespace
+
+bool fault_active(std::string_view call_name) {
+  // A test may switch a fault on from another process while this one runs: it is looked for at
+  // every exported call, in the machine's change counter, and the file is read again only when
+  // it changed.
+  const uint64_t local = local_switches.load();
+  const uint64_t now_scope = CallScope::current();
+  NoFaults& quiet = no_faults;
+  if (now_scope != 0 && quiet.scope == now_scope && quiet.local == local) return false;
+  ThreadFaults& t = thread_faults();
+  if (now_scope != 0 && t.looked_in == now_scope && t.local == local) return named(t.names, call_name);
+  const auto [scope, root, changes, root_serial] = look_at_machine();
+  t.looked_in = scope;
+  if (changes == host::ChangeCounter::kUnknown || changes != t.changes || local != t.local ||
+      root_serial != t.root_serial)
+    take_fault_names(t, root, changes, local, root_serial);
+  if (scope != 0 && t.names.empty()) quiet = {scope, local};
   return named(t.names, call_name);
 }
 
