@@ -1,6 +1,7 @@
 // The command-line splitter (rules in clp.h).
 #include "ks/clp.h"
 
+#include <cstring>
 #include <list>
 #include <string>
 
@@ -87,10 +88,24 @@ void clp_destroy_hdl(clp_hdl** handle) {
 int clp_collectdatas(const char* area, const char* call) {
   try {
     const std::string_view a = area ? area : "", c = call ? call : "";
-    thread_local std::string text;  // its room serves every call
-    text.clear();
-    text.append("clp_collectdatas(").append(a).append(", ").append(c) += ')';
-    win::record_call(text);
+    constexpr std::string_view head = "clp_collectdatas(", comma = ", ";
+    const size_t length = head.size() + a.size() + comma.size() + c.size() + 1;
+    auto fill = [&](char* at) {
+      for (std::string_view part : {head, a, comma, c, std::string_view(")")}) {
+        std::memcpy(at, part.data(), part.size());
+        at += part.size();
+      }
+    };
+    // A status notes several of these: the usual text is made on the stack.
+    char room[256];
+    if (length <= sizeof room) {
+      fill(room);
+      win::record_call(std::string_view(room, length));
+    } else {
+      std::string text(length, '\0');
+      fill(text.data());
+      win::record_call(text);
+    }
   } catch (...) {
   }
   return 0;

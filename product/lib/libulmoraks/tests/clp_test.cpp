@@ -75,11 +75,15 @@ TEST(Splitter, KeepsReportingEndAfterLastArgument) {
 }
 
 TEST(UsageNote, IsRecordedInCallJournal) {
+  const std::string longCall(300, 'x');
   win::clear_recorded_calls();
   EXPECT_EQ(clp_collectdatas("VC++ integration", "view_get_xstat()"), 0);
-  const auto calls = win::recorded_calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], "clp_collectdatas(VC++ integration, view_get_xstat())");
+  EXPECT_EQ(clp_collectdatas("VC++ integration", longCall.c_str()), 0);
+  EXPECT_EQ(clp_collectdatas(nullptr, nullptr), 0);
+  EXPECT_EQ(win::recorded_calls(),
+            (std::vector<std::string>{"clp_collectdatas(VC++ integration, view_get_xstat())",
+                                      "clp_collectdatas(VC++ integration, " + longCall + ")",
+                                      "clp_collectdatas(, )"}));
 }
 
 }  // namespace
