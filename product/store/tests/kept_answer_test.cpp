@@ -173,6 +173,11 @@ TEST_F(StoreTest, AnAnswerKeptAcrossCommitsSeesEachCommitWhateverItsLength) {
       {"a long version of another element", add("src\\dir\\b.c", 6000), true},
       {"long versions of another element", add("src\\dir\\b.c", 5000, 3), true},
       {"a long version of it", add("src\\dir\\a.c", 9000), false},
+      // Frames that end past the first few hundred bytes read, alone or after one that fits.
+      {"a version of another element past the first read", add("src\\dir\\b.c", 600), true},
+      {"a version of it past the first read", add("src\\dir\\a.c", 600), false},
+      {"one of another element, then one of it reaching past the first read",
+       [&] { return add("src\\dir\\b.c", 300)() && add("src\\dir\\a.c", 300)(); }, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
