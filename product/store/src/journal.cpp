@@ -83,6 +83,11 @@ int read_range(int fd, uint64_t from, uint64_t to, std::string& out) {
 
 constexpr uint64_t kToTheEnd = ~uint64_t(0);
 
+// What a commit or two appends fits the first read of what is new; the free end after it ends
+// the reading. Small: a reader wakes with cold caches after the writer's flush, and every byte
+// read is a line fetched twice, from the file's page and into the reader's room.
+constexpr size_t kFirstRead = 512;
+
 // Walks the frames of `bytes` from `at` by their lengths alone, as far as they lie whole in it:
 // stops at a frame head of zeros (the free end; `free_end` is set) or where the next head or frame
 // runs past `bytes`, whose end that would be is `need` (0: a length no frame has).
@@ -111,7 +116,7 @@ size_t walk(std::string_view bytes, size_t at, bool& free_end, size_t& need) {
 // zeros), or else to the file's end. Most commits leave a few hundred bytes before a free end of
 // many KiB: only what the frames need is read.
 int read_frames(int fd, uint64_t from, uint64_t to, std::string& out, bool& free_end) {
-  constexpr size_t kChunk = 4096;
+  constexpr size_t kChunk = kFirstRead;
   out.clear();
   free_end = false;
   bool eof = false;
@@ -266,10 +271,8 @@ Status apply_frames(const Files& f, State& st, bool& valid, const std::string& b
 bool peek(const State& st, uint64_t from, const std::function<void(std::string_view payload)>& each,
           uint64_t& next, bool in_place) {
   if (st.epoch == 0 || !st.file || st.stale || st.torn || from < st.end) return false;
-  // What a commit or two adds fits the first chunk, read without taking memory; the free end
-  // after it ends the reading. Small: the reader wakes with cold caches after the writer's
-  // flush, and every byte copied is a line fetched twice.
-  constexpr size_t kChunk = 512;
+  // The first read takes no memory.
+  constexpr size_t kChunk = kFirstRead;
   char first[kChunk];
   uint64_t size = kToTheEnd;  // in place: to its end, whatever that is now
   if (!in_place) {
