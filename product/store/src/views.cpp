@@ -291,7 +291,10 @@ Status Store::Impl::refresh_view(const ViewData& view, const std::vector<std::st
       le = li == loaded.entries.end() ? nullptr : &li->second;
     }
     if (mode == RefreshMode::CheckoutsOnly && le && le->checked_out == d.checked_out) continue;
-    bool same = le && le->branch == d.branch && le->version == d.version && le->checked_out == d.checked_out;
+    // A copy loaded as this version also holds its content: a version lost with the journal's
+    // end gives its number to the next one.
+    bool same = le && le->branch == d.branch && le->version == d.version && le->checked_out == d.checked_out &&
+                (d.dir || d.checked_out || le->hash == 0 || le->hash == d.content->sum);
     if (same && !check_disk) continue;
     host_path(root, d.rel, host);
     struct stat st;

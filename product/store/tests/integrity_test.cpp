@@ -247,6 +247,37 @@ TEST_F(IntegrityTest, DynamicCopyChangedByHandIsMovedAsideBeforeANewVersion) {
   EXPECT_FALSE(testsupport::windows_path_exists(b + ".keep.1"));
 }
 
+// A version whose frame was lost with the journal's end (a torn write) is not the one that
+// takes its number next: the views that had loaded it are brought to the new one, and a dynamic
+// view's copy of the lost content, now the only one, is kept.
+TEST_F(IntegrityTest, AVersionLostWithTheJournalsEndIsNotServedAsTheNextOfItsNumber) {
+  auto update = [&] {
+    vdstore::Result<vdstore::UpdateReport> u = store->update(kSnapRoot);
+    EXPECT_TRUE(u.ok()) << u.message();
+    return u.ok();
+  };
+  vdstore::testing::set_journal_limit(1 << 20);  // the commits stay frames of the journal
+  ASSERT_TRUE(update());
+  ASSERT_OK(store->add_files("src", {{"dir\\a.c", "alpha 2\n"}}));
+  ASSERT_EQ(read_win(kDevFile), "alpha 2\n");
+  const std::string snap = std::string(kSnapRoot) + "\\src\\dir\\a.c";
+  ASSERT_TRUE(update());
+  ASSERT_EQ(read_win(snap), "alpha 2\n");
+  const std::string host = journal();
+  const std::string before = read_host(host);
+  ASSERT_GT(frames_end(before), 100u);
+  write_host(host, before.substr(0, frames_end(before) - 9));
+  vdstore::testing::files_changed(*store);
+  ASSERT_EQ(describe(kDevFile).version.text(), "\\main\\1");
+
+  ASSERT_OK(store->add_files("src", {{"dir\\a.c", "alpha 3\n"}}));
+  ASSERT_EQ(describe(kDevFile).version.text(), "\\main\\2");
+  EXPECT_EQ(read_win(kDevFile), "alpha 3\n") << "the dynamic view shows what \\main\\2 now holds";
+  EXPECT_EQ(read_win(std::string(kDevFile) + ".keep"), "alpha 2\n") << "the lost version's only copy is kept";
+  ASSERT_TRUE(update());
+  EXPECT_EQ(read_win(snap), "alpha 3\n") << "the snapshot view loads what \\main\\2 now holds";
+}
+
 TEST_F(IntegrityTest, AMissingCheckedOutFileIsNotPutBack) {
   ASSERT_OK(store->checkout(kDevFile, {}));
   // Moved away on purpose (to be moved back later).
