@@ -95,30 +95,22 @@ bool is_absolute_windows_path(std::string_view path) {
 
 namespace {
 
-// "." or "..".
-bool is_dots(const char* from, const char* to) {
-  const auto n = to - from;
-  return (n == 1 && from[0] == '.') || (n == 2 && from[0] == '.' && from[1] == '.');
-}
-
 // A drive path that is already full: backslashes only, no empty, "." or ".." component (one
 // trailing backslash aside). Nearly every path passed around is one, and it is its own full path.
 bool already_full(std::string_view path) {
   if (path.size() < 3 || !is_drive_letter(path[0]) || path[1] != ':' || path[2] != '\\') return false;
-  // One pass: a component is judged at the backslash that ends it.
-  const char* const begin = path.data();
-  const char* const end = begin + path.size();
-  const char* start = begin + 3;
-  for (const char* at = start; at != end; ++at) {
-    const char c = *at;
-    if (c == '\\') {
-      if (at == start || is_dots(start, at)) return false;
-      start = at + 1;
-    } else if (c == '/' || c == '\0') {
-      return false;
+  size_t i = 3;
+  while (i < path.size()) {
+    size_t j = i;
+    while (j < path.size() && path[j] != '\\') {
+      if (path[j] == '/' || path[j] == '\0') return false;
+      ++j;
     }
+    const std::string_view comp = path.substr(i, j - i);
+    if (comp.empty() || comp == "." || comp == "..") return false;
+    i = j + 1;
   }
-  return !is_dots(start, end);
+  return true;
 }
 
 }  // namespace
@@ -240,10 +232,9 @@ HostResolution resolve_path(std::string_view windows_path) {
   if (!tail.empty()) {
     // Nearly every path asked about exists as spelt: one look at the whole path then answers for
     // every component, and the walk below is left for the paths that need a folder read.
-    std::string exact;
-    const size_t at = (host == "/" ? 0 : host.size()) + 1;
-    exact.reserve(at + tail.size());  // one room for the whole path
-    if (at > 1) exact += host;
+    std::string exact = host == "/" ? std::string() : host;
+    const size_t at = exact.size() + 1;
+    exact.reserve(at + tail.size());
     exact += '/';
     exact += tail;
     const size_t separators = static_cast<size_t>(std::count(tail.begin(), tail.end(), '\\'));
