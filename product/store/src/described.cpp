@@ -8,8 +8,9 @@ namespace vdstore {
 
 std::vector<CheckoutInfo> checkouts_of_element(const Store::Impl& impl, const VobData& vob, const Element& e) {
   std::vector<CheckoutInfo> out;
-  for (const auto& [key, co] : vob.checkouts) {
-    if (key.first != e.id) continue;
+  const auto [first, end] = checkouts_of(vob, e.id);
+  for (auto it = first; it != end; ++it) {
+    const Checkout& co = it->second;
     CheckoutInfo ci;
     ci.view_uuid = co.view_uuid;
     ci.view_tag = view_tag_of(impl, co.view_uuid, ci.view_tag);
@@ -55,10 +56,8 @@ Result<bool> Store::checked_out_elsewhere(const PathInfo& described) {
   return with_store(impl, false, [&]() -> Result<bool> {
     auto found = described_element(impl, described);
     if (!found) return found.status();
-    // The element's check-outs lie together, ordered by view.
-    const auto& cos = found->first->checkouts;
-    for (auto it = cos.lower_bound({found->second->id, std::string()});
-         it != cos.end() && it->first.first == found->second->id; ++it)
+    const auto [first, end] = checkouts_of(*found->first, found->second->id);
+    for (auto it = first; it != end; ++it)
       if (it->first.second != described.view.uuid) return true;
     return false;
   });

@@ -249,12 +249,10 @@ std::string new_uuid() {
   return out;
 }
 
-uint64_t fnv1a(std::string_view data) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : data) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
+uint64_t fnv1a(std::string_view data, uint64_t from) {
+  uint64_t h = from;
+#pragma GCC unroll 8
+  for (unsigned char c : data) h = (h ^ c) * 1099511628211ull;
   return h;
 }
 

@@ -74,7 +74,9 @@ class LockFile {
 };
 
 std::string new_uuid();
-uint64_t fnv1a(std::string_view data);
+// FNV-1a of `data`; continued from `from`, the sum of what came before it.
+constexpr uint64_t kFnvBasis = 1469598103934665603ull;
+uint64_t fnv1a(std::string_view data, uint64_t from = kFnvBasis);
 std::string hex64(uint64_t value);
 // The same sixteen digits, appended to `out`.
 void append_hex64(std::string& out, uint64_t value);

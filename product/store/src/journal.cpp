@@ -22,14 +22,8 @@ namespace {
 constexpr const char* kKind = "vandrel-journal";
 constexpr const char* kRevision = "1";
 
-uint64_t fnv_on(uint64_t h, const char* p, size_t n) {
-#pragma GCC unroll 8
-  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
-  return h;
-}
-
 uint64_t frame_sum(std::string_view head_len, std::string_view payload) {
-  return fnv_on(fnv_on(1469598103934665603ull, head_len.data(), head_len.size()), payload.data(), payload.size());
+  return io::fnv1a(payload, io::fnv1a(head_len));
 }
 
 uint64_t get_le(const char* p, int n) {

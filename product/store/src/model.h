@@ -28,7 +28,7 @@ struct Version {
   std::string blob;  // the content's file ("<n>", or "<n>@<offset>" in a pack); empty: `bytes`, or no bytes
   std::string bytes;  // a small content kept in the record itself
   uint64_t size = 0;
-  uint64_t sum = 1469598103934665603ull;  // checksum (FNV-1a) of the content, checked whenever it is read; this: none
+  uint64_t sum = io::kFnvBasis;  // checksum (FNV-1a) of the content, checked whenever it is read; this: none
   int64_t mtime = 0;
   std::string user;
   int64_t time = 0;
